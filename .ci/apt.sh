@@ -13,7 +13,7 @@ export DEBIAN_FRONTEND=noninteractive
 stamp="$(cd "$(dirname "$0")/.." && pwd)/build/.apt-updated"
 mkdir -p "$(dirname "$stamp")"
 if [ ! -e "$stamp" ]; then
-  apt-get update
+  apt-get -o DPkg::Lock::Timeout=600 update
   touch "$stamp"
 fi
-apt-get install -y --no-install-recommends "${missing[@]}"
+apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
