@@ -9,17 +9,21 @@
 // once the shorter one has run out. Exit status 0 on success, -1 on failure.
 #include <cstdio>
 
+#include "common/wavConsole.h"
+#include "common/wavPort.h"
 #include "common/wavText.h"
 #include "wavin/wavInfo.h"
 #include "wavout/wavOut.h"
 
 namespace {
 
-void printUsage() { std::fprintf(stderr, kTextUsage); }
+void printUsage() { wavPrint(stderr, kTextUsage); }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // On Windows, the names exactly as the user typed them.
+  wavArgsGet(&argc, &argv);
   if (argc != 4) {
     printUsage();
     return -1;
@@ -30,10 +34,10 @@ int main(int argc, char* argv[]) {
   if (wavInfoRead(argv[2], &infos.second) != 0) return -1;
   // Only now, with both inputs reported in full.
   if (infos.first.channels != 2 || infos.second.channels != 2) {
-    std::fprintf(stderr, kTextNotStereo);
+    wavPrint(stderr, kTextNotStereo);
     return -1;
   }
   if (wavFileWrite(&names, argv[3], &infos) != 0) return -1;
-  std::fprintf(stdout, kTextMerged, argv[1], argv[2], argv[3]);
+  wavPrint(stdout, kTextMerged, argv[1], argv[2], argv[3]);
   return 0;
 }

@@ -1,5 +1,6 @@
 // Every text that duvox writes to the console, as the exact Shift_JIS (code
-// page 932) bytes it writes. The readable text stands in the comment above
+// page 932) bytes it writes to a pipe or a file (wavConsole.h tells what a
+// terminal gets). The readable text stands in the comment above
 // each array; the bytes were made from it with `iconv -f UTF-8 -t CP932`.
 //
 // Hex escapes keep this file plain ASCII, so no compiler charset setting can
@@ -122,5 +123,12 @@ inline constexpr char kTextPlayTime[] = "\n \x8e\x9e\x8a\xd4=%.3f\n";
 inline constexpr char kTextMerged[] =
     "\n"
     "[%s] \x82\xc6 [%s] \x82\xf0 [%s] \x82\xd6\x8d\x87\x90\xac\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+
+// ---- standard error, on a terminal only ----
+
+// "合成中 %3u%%  %.1f / %.1f MB  %.1f MB/s" (the progress of a merge: percent,
+// MB written, MB in all, MB per second; redrawn in place, never followed by
+// a line feed)
+inline constexpr char kTextProgress[] = "\x8d\x87\x90\xac\x92\x86 %3u%%  %.1f / %.1f MB  %.1f MB/s";
 
 #endif  // DUVOX_COMMON_WAVTEXT_H_

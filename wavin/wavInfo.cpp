@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/wavBytes.h"
+#include "common/wavConsole.h"
 #include "common/wavPort.h"
 #include "common/wavText.h"
 
@@ -37,28 +38,28 @@ std::int64_t wavPadSkip(std::FILE* file, std::int64_t end) {
 int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   if (std::fread(body, kWavFmtSize, 1, file) != 1) {
     // The body was cut short by the end of the file.
-    std::fprintf(stderr, kTextReadFailed,
-                 static_cast<long long>(wavFileTell(file)));
+    wavPrint(stderr, kTextReadFailed,
+             static_cast<long long>(wavFileTell(file)));
     return -1;
   }
   const unsigned formatTag = wavLe16Get(body);
   const unsigned bitsPerSample = wavLe16Get(body + 14);
-  std::fprintf(stdout, kTextFormatTagLine, formatTag);
-  std::fprintf(stdout, kTextChannelsLine, unsigned{wavLe16Get(body + 2)});
-  std::fprintf(stdout, kTextSampleRateLine,
-               static_cast<unsigned long>(wavLe32Get(body + 4)));
-  std::fprintf(stdout, kTextByteRateLine,
-               static_cast<unsigned long>(wavLe32Get(body + 8)));
-  std::fprintf(stdout, kTextBlockAlignLine, unsigned{wavLe16Get(body + 12)});
-  std::fprintf(stdout, kTextBitsLine, bitsPerSample);
+  wavPrint(stdout, kTextFormatTagLine, formatTag);
+  wavPrint(stdout, kTextChannelsLine, unsigned{wavLe16Get(body + 2)});
+  wavPrint(stdout, kTextSampleRateLine,
+           static_cast<unsigned long>(wavLe32Get(body + 4)));
+  wavPrint(stdout, kTextByteRateLine,
+           static_cast<unsigned long>(wavLe32Get(body + 8)));
+  wavPrint(stdout, kTextBlockAlignLine, unsigned{wavLe16Get(body + 12)});
+  wavPrint(stdout, kTextBitsLine, bitsPerSample);
   if (formatTag != 1) {
-    std::fprintf(stderr, kTextNotPcm);
-    std::fprintf(stderr, kTextFormatTag, formatTag);
+    wavPrint(stderr, kTextNotPcm);
+    wavPrint(stderr, kTextFormatTag, formatTag);
     return -1;
   }
   if (bitsPerSample != 8 && bitsPerSample != 16) {
-    std::fprintf(stderr, kTextNot8Or16Bits);
-    std::fprintf(stderr, kTextBits, static_cast<int>(bitsPerSample));
+    wavPrint(stderr, kTextNot8Or16Bits);
+    wavPrint(stderr, kTextBits, static_cast<int>(bitsPerSample));
     return -1;
   }
   return 0;
@@ -69,25 +70,25 @@ int wavInfoRead(const char* name, WavInfo* info) {
   // A folder, like a missing file, is an input that cannot be opened.
   WavFile file(wavFileOpenRead(name));
   if (!file) {
-    std::fprintf(stderr, kTextInputOpenFailed, name);
+    wavPrint(stderr, kTextInputOpenFailed, name);
     return -1;
   }
-  std::fprintf(stdout, kTextFileName, name);
+  wavPrint(stdout, kTextFileName, name);
 
   unsigned char riff[kWavRiffHeaderSize];
   if (std::fread(riff, sizeof riff, 1, file.get()) != 1) {
-    std::fprintf(stderr, kTextReadFailed,
-                 static_cast<long long>(wavFileTell(file.get())));
+    wavPrint(stderr, kTextReadFailed,
+             static_cast<long long>(wavFileTell(file.get())));
     return -1;
   }
   // "WAVE" is looked for first, so a file with neither tag is told it lacks
   // "WAVE"; a big-endian RIFX file has "WAVE" and is told it is not RIFF.
   if (std::memcmp(riff + 8, "WAVE", 4) != 0) {
-    std::fprintf(stderr, kTextWaveMissing);
+    wavPrint(stderr, kTextWaveMissing);
     return -1;
   }
   if (std::memcmp(riff, "RIFF", 4) != 0) {
-    std::fprintf(stderr, kTextNotRiff);
+    wavPrint(stderr, kTextNotRiff);
     return -1;
   }
 
@@ -104,11 +105,11 @@ int wavInfoRead(const char* name, WavInfo* info) {
     const std::uint32_t size = wavLe32Get(header + 4);
     const std::int64_t body = pos + kWavChunkHeaderSize;
     if (std::memcmp(header, "fmt ", 4) == 0) {
-      std::fprintf(stderr, kTextFmtLength, static_cast<unsigned long>(size));
+      wavPrint(stderr, kTextFmtLength, static_cast<unsigned long>(size));
       // A shorter body cannot hold the six fields; reading 16 bytes anyway
       // would take them from the next chunk.
       if (size < kWavFmtSize) {
-        std::fprintf(stderr, kTextFmtShort);
+        wavPrint(stderr, kTextFmtShort);
         return -1;
       }
       unsigned char fmt[kWavFmtSize];
@@ -120,12 +121,12 @@ int wavInfoRead(const char* name, WavInfo* info) {
       fmtSeen = true;
     } else if (std::memcmp(header, "data", 4) == 0) {
       info->dataSize = size;
-      std::fprintf(stderr, kTextDataLength, static_cast<unsigned long>(size));
+      wavPrint(stderr, kTextDataLength, static_cast<unsigned long>(size));
       info->dataOffset = body;
       dataSeen = true;
     } else {
-      std::fprintf(stdout, kTextChunkLength, header[0], header[1], header[2],
-                   header[3], static_cast<unsigned long>(size));
+      wavPrint(stdout, kTextChunkLength, header[0], header[1], header[2],
+               header[3], static_cast<unsigned long>(size));
     }
     pos = body + size;
     if (size % 2 != 0) pos = wavPadSkip(file.get(), pos);
@@ -135,15 +136,15 @@ int wavInfoRead(const char* name, WavInfo* info) {
   // The merge needs the fields of both chunks; a file without one is no
   // usable WAV file.
   if (!fmtSeen) {
-    std::fprintf(stderr, kTextFmtMissing);
+    wavPrint(stderr, kTextFmtMissing);
     return -1;
   }
   if (!dataSeen) {
-    std::fprintf(stderr, kTextDataMissing);
+    wavPrint(stderr, kTextDataMissing);
     return -1;
   }
   const double byteRate = wavByteRateGet(*info);
-  std::fprintf(stdout, kTextPlayTime,
-               byteRate > 0 ? info->dataSize / byteRate : 0.0);
+  wavPrint(stdout, kTextPlayTime,
+           byteRate > 0 ? info->dataSize / byteRate : 0.0);
   return 0;
 }

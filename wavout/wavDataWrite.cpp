@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/wavConsole.h"
 #include "common/wavPort.h"
 #include "wavout/wavOut.h"
 
@@ -65,6 +66,7 @@ int wavFramesCopy(WavFilePair* files, std::FILE* out,
   constexpr std::size_t kBlockFrames = kWavBlockBytes / kFrameBytes;
   std::uint32_t framesLeft = infos.first.dataSize / kFrameBytes;
   std::uint32_t secondLeft = infos.second.dataSize / kFrameBytes;
+  std::uint64_t written = 0;
   while (framesLeft > 0) {
     const std::size_t frames = std::min<std::size_t>(framesLeft, kBlockFrames);
     std::size_t whole =
@@ -84,6 +86,8 @@ int wavFramesCopy(WavFilePair* files, std::FILE* out,
     }
     if (whole < frames) return -1;
     framesLeft -= static_cast<std::uint32_t>(frames);
+    written += whole * kFrameBytes;
+    wavProgressUpdate(written);
   }
   return 0;
 }

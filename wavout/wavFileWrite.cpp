@@ -1,5 +1,7 @@
+#include <cstdint>
 #include <cstdio>
 
+#include "common/wavConsole.h"
 #include "common/wavPort.h"
 #include "common/wavText.h"
 #include "wavout/wavOut.h"
@@ -22,43 +24,48 @@ int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos) {
   // under any name would be destroyed before it is read.
   if (wavFileMatch(outName, names->first) ||
       wavFileMatch(outName, names->second)) {
-    std::fprintf(stderr, kTextOutputIsInput, outName);
+    wavPrint(stderr, kTextOutputIsInput, outName);
     return -1;
   }
 
-  WavFile out(std::fopen(outName, "wb"));
+  WavFile out(wavFileOpenWrite(outName));
   if (!out) {
-    std::fprintf(stderr, kTextOpenFailed, outName);
+    wavPrint(stderr, kTextOpenFailed, outName);
     return -1;
   }
   // Unbuffered, the 44-byte header does not put a stream buffer out of step
   // with the blocks that follow: every block is one write.
   std::setvbuf(out.get(), nullptr, _IONBF, 0);
   if (wavHeaderWrite(out.get(), *infos) != kWavHeaderSize) {
-    std::fprintf(stderr, kTextHeaderWriteFailed, outName);
+    wavPrint(stderr, kTextHeaderWriteFailed, outName);
     return -1;
   }
 
   WavFile first = wavInputOpen(names->first);
   if (!first) {
-    std::fprintf(stderr, kTextOpenFailed, names->first);
+    wavPrint(stderr, kTextOpenFailed, names->first);
     return -1;
   }
   WavFile second = wavInputOpen(names->second);
   if (!second) {
-    std::fprintf(stderr, kTextOpenFailed, names->second);
+    wavPrint(stderr, kTextOpenFailed, names->second);
     return -1;
   }
 
   WavFilePair files{first.get(), second.get()};
+  // The copy moves 8-bit frames of 2 bytes, any other 4-byte frames.
+  const std::uint32_t frameBytes = infos->first.bitsPerSample == 8 ? 2 : 4;
+  wavProgressStart(std::uint64_t{infos->first.dataSize} / frameBytes *
+                   frameBytes);
   const int result = wavDataWrite(&files, out.get(), *infos);
+  wavProgressEnd();
   first.reset();
   second.reset();
   // A full disk can show only when the output is closed; that is a failure
   // too, never a success with a short file.
   const bool closed = std::fclose(out.release()) == 0;
   if (result != 0 || !closed) {
-    std::fprintf(stderr, kTextDataWriteFailed);
+    wavPrint(stderr, kTextDataWriteFailed);
     return -1;
   }
   return 0;

@@ -1,20 +1,21 @@
 #include <cstdio>
 #include <utility>
 
+#include "common/wavConsole.h"
 #include "common/wavText.h"
 #include "wavout/wavOut.h"
 
 int wavFormatCheck(WavNamePair* names, WavInfoPair* infos) {
   if (infos->first.sampleRate != infos->second.sampleRate) {
-    std::fprintf(stderr, kTextRateMismatch);
+    wavPrint(stderr, kTextRateMismatch);
     return -1;
   }
   if (infos->first.bitsPerSample != infos->second.bitsPerSample) {
-    std::fprintf(stderr, kTextBitsMismatch);
+    wavPrint(stderr, kTextBitsMismatch);
     return -1;
   }
   if (infos->first.byteRate != infos->second.byteRate) {
-    std::fprintf(stderr, kTextByteRateMismatch);
+    wavPrint(stderr, kTextByteRateMismatch);
     return -1;
   }
   if (infos->first.dataSize < infos->second.dataSize) {
