@@ -100,7 +100,8 @@ TEST_F(CliMergeTest, SameFileAsBothInputs) {
   const CliResult r = run({"a.wav", "a.wav", "out.wav"});
   const ReportText a = reportOf("a.wav", 16, 400);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, sjis(a.out + a.out + mergedText("a.wav", "a.wav", "out.wav")));
+  EXPECT_EQ(r.out,
+            sjis(a.out + a.out + mergedText("a.wav", "a.wav", "out.wav")));
   EXPECT_EQ(r.err, sjis(a.err + a.err));
   std::string want = outputHeader(16, 8000, 400);
   for (std::size_t i = 0; i < 400; i += 4) {
@@ -142,7 +143,10 @@ TEST_F(CliMergeTest, MismatchedPairsAreRefused) {
     f.rate = c.rate2;
     f.bits = c.bits2;
     f.byteRate = c.byteRate2;
-    WavBuilder().header().fmt(f).data(std::string(800, '\0'))
+    WavBuilder()
+        .header()
+        .fmt(f)
+        .data(std::string(800, '\0'))
         .write(path("b.wav"));
     const CliResult r = run({"a.wav", "b.wav", "out.wav"});
     const ReportText a = reportOf("a.wav", 16, 400);
@@ -186,8 +190,8 @@ class CliOutputIsInputTest : public CliMergeTest {
 
 TEST_F(CliOutputIsInputTest, SpellingsAndHardLinksAreRefused) {
   std::filesystem::create_hard_link(path("a.wav"), path("hard.wav"));
-  expectRefused({"a.wav", "b.wav", "./a.wav", "sub/../b.wav", "hard.wav",
-                 path("b.wav")});
+  expectRefused(
+      {"a.wav", "b.wav", "./a.wav", "sub/../b.wav", "hard.wav", path("b.wav")});
 }
 
 // Windows file names ignore case and take either separator.
@@ -197,40 +201,31 @@ TEST_F(CliOutputIsInputTest, WindowsSpellingsAreRefused) {
   for (char& c : slashes) {
     if (c == '\\') c = '/';
   }
-  expectRefused({"A.WAV", "B.wav", ".\\a.wav", "sub\\..\\b.wav",
-                 "SUB/../B.WAV", slashes});
+  expectRefused({"A.WAV", "B.wav", ".\\a.wav", "sub\\..\\b.wav", "SUB/../B.WAV",
+                 slashes});
 #else
   GTEST_SKIP() << "case and '\\' spell other names on POSIX";
 #endif
 }
 
-// A name outside ASCII, as a Japanese user's files have, in the bytes the
-// system's file names take: the ANSI code page on Windows (a character
-// beyond Latin-1 that the code page holds), Shift_JIS bytes on POSIX.
-std::string nonAsciiName() {
+// A Japanese name in the bytes a Japanese system's names have: on POSIX
+// Shift_JIS bytes, passed through untouched (no UTF-8 here); on Windows the
+// name as typed, shown in the ANSI code page.
+TEST_F(CliOutputIsInputTest, ShiftJisNameIsRefused) {
 #ifdef _WIN32
-  for (const wchar_t* w : {L"\u97f3", L"\u20ac", L"\u03a9"}) {
-    char bytes[16];
-    BOOL lossy = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w, -1,
-                                      bytes, sizeof bytes, nullptr, &lossy);
-    if (n > 1 && !lossy) return "x" + std::string(bytes) + ".wav";
-  }
-  return "";
+  const std::string name = "x音.wav";
+  const std::string shown = sjis(name);
+  if (GetACP() != 932) GTEST_SKIP() << "code page 932 shows the name";
 #else
-  return "x" + sjis("音") + ".wav";
+  const std::string name = "x" + sjis("音") + ".wav";
+  const std::string shown = name;
 #endif
-}
-
-TEST_F(CliOutputIsInputTest, NonAsciiNameIsRefused) {
-  const std::string name = nonAsciiName();
-  if (name.empty()) GTEST_SKIP() << "the code page holds none of the names";
   makeInput(name, 3, 16, 400);
   const std::string before = fileRead(path(name));
   const CliResult r = run({name, "b.wav", name});
   EXPECT_EQ(r.status, kExitFailure);
   const std::string tail =
-      sjis("出力ファイル ") + name + sjis(" が入力ファイルと同じです.\n");
+      sjis("出力ファイル ") + shown + sjis(" が入力ファイルと同じです.\n");
   ASSERT_GE(r.err.size(), tail.size());
   EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
   EXPECT_TRUE(fileRead(path(name)) == before);
@@ -243,10 +238,9 @@ TEST_F(CliOutputIsInputTest, SymbolicLinksAreRefused) {
   // claims success and makes nothing, hence the check that the link is
   // there.
   const auto link = [](const std::string& target, const std::string& name) {
-    return CreateSymbolicLinkW(
-               std::filesystem::path(name).wstring().c_str(),
-               std::filesystem::path(target).wstring().c_str(),
-               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+    return CreateSymbolicLinkW(std::filesystem::path(name).wstring().c_str(),
+                               std::filesystem::path(target).wstring().c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
            std::filesystem::exists(name);
   };
   if (!link("a.wav", path("soft.wav")) ||
@@ -302,9 +296,15 @@ TEST_F(CliMergeTest, TruncatedInputLeavesPartialOutput) {
     d1.resize(c.held1);
     std::string d2 = testSamples(2, c.bits, c.held2 / frame + 1);
     d2.resize(c.held2);
-    WavBuilder().header().fmt(f).chunkDeclared("data", c.declared1, d1)
+    WavBuilder()
+        .header()
+        .fmt(f)
+        .chunkDeclared("data", c.declared1, d1)
         .write(path("a.wav"));
-    WavBuilder().header().fmt(f).chunkDeclared("data", c.declared2, d2)
+    WavBuilder()
+        .header()
+        .fmt(f)
+        .chunkDeclared("data", c.declared2, d2)
         .write(path("b.wav"));
     const CliResult r = run({"a.wav", "b.wav", "out.wav"});
     const ReportText ra = canonicalReport("a.wav", f, c.declared1);
@@ -331,7 +331,8 @@ TEST_F(CliMergeTest, FullDeviceIsAFailure) {
   const ReportText rb = reportOf("b.wav", 16, 200);
   EXPECT_EQ(r.status, kExitFailure);
   EXPECT_EQ(r.out, sjis(ra.out + rb.out));
-  EXPECT_EQ(r.err, sjis(ra.err + rb.err + "ヘッダを書き込めません: /dev/full\n"));
+  EXPECT_EQ(r.err,
+            sjis(ra.err + rb.err + "ヘッダを書き込めません: /dev/full\n"));
 }
 
 // A disk that fills up during the copy (a file-size limit stands in for it,

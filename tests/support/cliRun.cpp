@@ -29,8 +29,8 @@ namespace {
 // A folder beside the test's own folder for the captured streams, so that
 // the test's folder holds only what duvox left there.
 fs::path captureFolder(const std::string& dir) {
-  const fs::path capture = fs::path(dir).parent_path() /
-                           (fs::path(dir).filename().string() + ".capture");
+  const fs::path capture = fsPath(dir).parent_path() /
+                           (fsPath(dir).filename().u8string() + ".capture");
   fs::create_directories(capture);
   return capture;
 }
@@ -58,7 +58,7 @@ HANDLE openInheritable(const std::string& name, DWORD access,
   SECURITY_ATTRIBUTES inherit{};
   inherit.nLength = sizeof inherit;
   inherit.bInheritHandle = TRUE;
-  const HANDLE h = CreateFileA(name.c_str(), access,
+  const HANDLE h = CreateFileW(wideGet(name).c_str(), access,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -91,7 +91,7 @@ std::string argQuote(const std::string& s) {
 
 // The tool sits beside the test program (the build puts them in one
 // folder), wherever that folder has been copied to.
-std::string toolPath() {
+std::wstring toolPath() {
   std::wstring self(32768, L'\0');
   const DWORD n =
       GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
@@ -100,7 +100,7 @@ std::string toolPath() {
   }
   self.resize(n);
   return (fs::path(self).parent_path() / fs::path(DUVOX_BIN).filename())
-      .string();
+      .wstring();
 }
 
 // Windows streams arrive with CR LF for each line feed; the tests compare
@@ -155,26 +155,31 @@ CliResult cliRun(const std::vector<std::string>& args, const std::string& dir,
     throw std::invalid_argument("no POSIX shell to run: " + shellSetup);
   }
   const fs::path capture = captureFolder(dir);
-  const std::string outPath = (capture / "stdout").string();
-  const std::string errPath = (capture / "stderr").string();
-  const std::string tool = toolPath();
-  std::string command = argQuote(tool);
+  const std::string outPath = (capture / "stdout").u8string();
+  const std::string errPath = (capture / "stderr").u8string();
+  // The command line is put together in UTF-8 (every character the
+  // quoting looks at is ASCII) and handed over as UTF-16, so any name
+  // reaches the tool as the test wrote it.
+  const std::wstring tool = toolPath();
+  std::string command = argQuote(fs::path(tool).u8string());
   for (const std::string& a : args) command += " " + argQuote(a);
+  std::wstring wideCommand = wideGet(command);
+  const std::wstring wideDir = wideGet(dir);
 
   DWORD code = 0;
   {
     const Handle in(openInheritable("NUL", GENERIC_READ, OPEN_EXISTING));
     const Handle out(openInheritable(outPath, GENERIC_WRITE, CREATE_ALWAYS));
     const Handle err(openInheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS));
-    STARTUPINFOA start{};
+    STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = in.get();
     start.hStdOutput = out.get();
     start.hStdError = err.get();
     PROCESS_INFORMATION child{};
-    if (!CreateProcessA(tool.c_str(), command.data(), nullptr, nullptr, TRUE,
-                        0, nullptr, dir.c_str(), &start, &child)) {
+    if (!CreateProcessW(tool.c_str(), wideCommand.data(), nullptr, nullptr,
+                        TRUE, 0, nullptr, wideDir.c_str(), &start, &child)) {
       throw std::runtime_error("cannot start " + command + " (error " +
                                std::to_string(GetLastError()) + ")");
     }
@@ -203,9 +208,9 @@ std::string sjis(const std::string& utf8) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inSize,
                       wide.data(), wideSize);
   BOOL lossy = FALSE;
-  const int outSize = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS,
-                                          wide.data(), wideSize, nullptr, 0,
-                                          nullptr, &lossy);
+  const int outSize =
+      WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize,
+                          nullptr, 0, nullptr, &lossy);
   if (outSize <= 0 || lossy) {
     throw std::runtime_error("cannot convert to CP932: " + utf8);
   }
@@ -222,13 +227,14 @@ const int kExitFailure = 255;
 CliResult cliRun(const std::vector<std::string>& args, const std::string& dir,
                  const std::string& shellSetup) {
   const fs::path capture = captureFolder(dir);
-  const std::string outPath = (capture / "stdout").string();
-  const std::string errPath = (capture / "stderr").string();
+  const std::string outPath = (capture / "stdout").u8string();
+  const std::string errPath = (capture / "stderr").u8string();
   std::string command = "cd " + shellQuote(dir) + " && ";
   if (!shellSetup.empty()) command += shellSetup + "; ";
   command += "exec " + shellQuote(DUVOX_BIN);
   for (const std::string& a : args) command += " " + shellQuote(a);
-  command += " </dev/null >" + shellQuote(outPath) + " 2>" + shellQuote(errPath);
+  command +=
+      " </dev/null >" + shellQuote(outPath) + " 2>" + shellQuote(errPath);
   const int raw = std::system(command.c_str());
   if (raw == -1 || !WIFEXITED(raw)) {
     throw std::runtime_error("duvox did not exit normally: " + command);

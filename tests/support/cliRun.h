@@ -6,9 +6,9 @@
 #include <vector>
 
 struct CliResult {
-  int status = 0;      // the exit status as the parent sees it
-  std::string out;     // standard output, byte for byte
-  std::string err;     // standard error, byte for byte
+  int status = 0;   // the exit status as the parent sees it
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
 };
 
 // The exit status of `return -1` as a parent process sees it: 255 on POSIX,

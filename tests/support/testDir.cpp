@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "support/wavBuilder.h"
+
 #ifdef _WIN32
 #include <process.h>
 #define DUVOX_PID _getpid()
@@ -28,12 +30,12 @@ void TempDirTest::TearDown() {
 }
 
 std::string TempDirTest::path(const std::string& name) const {
-  // Joined as bytes: a name outside ASCII stays in the bytes the test gave,
-  // whatever std::filesystem would make of it.
-  return dir_.string() +
+  // Joined as bytes: a name outside ASCII stays in the bytes the test gave
+  // (UTF-8), whatever std::filesystem would make of it.
+  return dir_.u8string() +
          static_cast<char>(std::filesystem::path::preferred_separator) + name;
 }
 
 bool TempDirTest::exists(const std::string& name) const {
-  return std::filesystem::exists(dir_ / name);
+  return std::filesystem::exists(fsPath(path(name)));
 }

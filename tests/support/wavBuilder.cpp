@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 std::uint32_t TestFmt::byteRateValue() const {
   return byteRate >= 0 ? static_cast<std::uint32_t>(byteRate)
                        : rate * channels * (bits / 8u);
@@ -41,8 +45,7 @@ WavBuilder& WavBuilder::chunk(const std::string& id, const std::string& body,
   return *this;
 }
 
-WavBuilder& WavBuilder::chunkDeclared(const std::string& id,
-                                      std::uint32_t size,
+WavBuilder& WavBuilder::chunkDeclared(const std::string& id, std::uint32_t size,
                                       const std::string& body) {
   bytes_ += id + le32(size) + body;
   return *this;
@@ -96,7 +99,10 @@ std::string stereoWav(int tag, std::uint16_t bits, std::uint32_t frames,
   TestFmt f;
   f.bits = bits;
   f.rate = rate;
-  return WavBuilder().header().fmt(f).data(testSamples(tag, bits, frames))
+  return WavBuilder()
+      .header()
+      .fmt(f)
+      .data(testSamples(tag, bits, frames))
       .bytes();
 }
 
@@ -115,10 +121,52 @@ std::string mergeModel(const std::string& firstData,
   return out;
 }
 
-// C streams, as the tool uses: on Windows they take a name in the ANSI code
-// page, so a test reaches the very file the tool reaches by that name.
+std::filesystem::path fsPath(const std::string& name) {
+  return std::filesystem::u8path(name);
+}
+
+#ifdef _WIN32
+std::wstring wideGet(const std::string& utf8) {
+  if (utf8.empty()) return L"";
+  const int size = static_cast<int>(utf8.size());
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                    size, nullptr, 0);
+  if (n <= 0) throw std::runtime_error("not UTF-8: " + utf8);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size,
+                      wide.data(), n);
+  return wide;
+}
+
+std::wstring widePath(const std::string& name) {
+  const std::wstring wide = wideGet(name);
+  wchar_t full[32768];
+  const DWORD n = GetFullPathNameW(wide.c_str(), 32768, full, nullptr);
+  if (n == 0 || n >= 32768 || n < 248) return wide;
+  return L"\\\\?\\" + std::wstring(full, n);
+}
+
+namespace {
+std::FILE* fileOpen(const std::string& path, const wchar_t* mode) {
+  return _wfopen(widePath(path).c_str(), mode);
+}
+}  // namespace
+#else
+namespace {
+std::FILE* fileOpen(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+}  // namespace
+#endif
+
+#ifdef _WIN32
+#define DUVOX_MODE(m) L##m
+#else
+#define DUVOX_MODE(m) m
+#endif
+
 std::string fileRead(const std::string& path) {
-  std::FILE* in = std::fopen(path.c_str(), "rb");
+  std::FILE* in = fileOpen(path, DUVOX_MODE("rb"));
   if (!in) throw std::runtime_error("cannot read " + path);
   std::string bytes;
   char block[65536];
@@ -133,7 +181,7 @@ std::string fileRead(const std::string& path) {
 }
 
 void fileWrite(const std::string& path, const std::string& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
+  std::FILE* out = fileOpen(path, DUVOX_MODE("wb"));
   if (!out) throw std::runtime_error("cannot write " + path);
   const bool written =
       std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

@@ -3,6 +3,7 @@
 #define DUVOX_TESTS_SUPPORT_WAVBUILDER_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // The six fields of a "fmt " body. byteRate and blockAlign default to the
@@ -67,7 +68,21 @@ std::string stereoWav(int tag, std::uint16_t bits, std::uint32_t frames,
 std::string mergeModel(const std::string& firstData,
                        const std::string& secondData, std::uint16_t bits);
 
+// Test files are named in UTF-8 on every platform, as duvox names them
+// inside. These read and write a whole file by such a name.
 std::string fileRead(const std::string& path);
 void fileWrite(const std::string& path, const std::string& bytes);
+
+// The file the UTF-8 name `name` stands for, for std::filesystem (which on
+// Windows would take a narrow name in another encoding).
+std::filesystem::path fsPath(const std::string& name);
+
+#ifdef _WIN32
+// The UTF-8 text in UTF-16, by the system's converter.
+std::wstring wideGet(const std::string& utf8);
+// The same for a file name, made a "\\?\" path when it is long, so that the
+// tests reach files past the old 260-character limit too.
+std::wstring widePath(const std::string& name);
+#endif
 
 #endif  // DUVOX_TESTS_SUPPORT_WAVBUILDER_H_
