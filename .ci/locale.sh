@@ -6,10 +6,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh locales
+normal() {
+  local name=${1%%.*} charset=${1#*.}
+  [ "$charset" = "$1" ] && { echo "$1"; return; }
+  echo "$name.$(tr -cd '[:alnum:]' <<<"$charset" | tr '[:upper:]' '[:lower:]')"
+}
 wanted=()
 for l in "$@"; do
-  # locale -a spells "ja_JP.UTF-8" as "ja_JP.utf8".
-  norm=$(sed -E 's/\.UTF-?8$/.utf8/I' <<<"$l")
+  # locale -a spells "ja_JP.UTF-8" as "ja_JP.utf8", "ja_JP.EUC-JP" as
+  # "ja_JP.eucjp".
+  norm=$(normal "$l")
   locale -a | grep -qixF "$norm" || wanted+=("$l")
 done
 [ "${#wanted[@]}" -eq 0 ] && exit 0
@@ -20,6 +26,6 @@ for l in "${wanted[@]}"; do
 done
 locale-gen
 for l in "${wanted[@]}"; do
-  norm=$(sed -E 's/\.UTF-?8$/.utf8/I' <<<"$l")
+  norm=$(normal "$l")
   locale -a | grep -qixF "$norm" || { echo "locale $l could not be generated"; exit 1; }
 done

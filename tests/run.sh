@@ -4,7 +4,8 @@
 # same with clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash .ci/apt.sh cmake make g++ clang libgtest-dev libgmock-dev python3 libc-bin
+bash .ci/apt.sh cmake make g++ clang libgtest-dev libgmock-dev python3 libc-bin strace
+bash .ci/locale.sh C.UTF-8 ja_JP.UTF-8 ja_JP.EUC-JP
 for preset in dev clang; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j2

@@ -11,8 +11,14 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <iconv.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -247,10 +253,10 @@ CliResult cliRun(const std::vector<std::string>& args, const std::string& dir,
   return result;
 }
 
-std::string sjis(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP932", "UTF-8");
+std::string iconvTo(const std::string& charset, const std::string& utf8) {
+  iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("iconv has no CP932");
+    throw std::runtime_error("iconv has no " + charset);
   }
   std::string in = utf8;
   std::string out(in.size() * 2 + 16, '\0');
@@ -261,10 +267,124 @@ std::string sjis(const std::string& utf8) {
   const std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
   iconv_close(cd);
   if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
-    throw std::runtime_error("cannot convert to CP932: " + utf8);
+    throw std::runtime_error("cannot convert to " + charset + ": " + utf8);
   }
   out.resize(out.size() - outLeft);
   return out;
+}
+
+std::string sjis(const std::string& utf8) { return iconvTo("CP932", utf8); }
+
+namespace {
+
+// A pseudo-terminal whose far end the tool gets as a standard stream: raw,
+// so the bytes read here are the bytes the tool wrote.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+};
+
+Pty ptyOpen() {
+  Pty p;
+  struct winsize size {};
+  size.ws_row = 40;
+  size.ws_col = 100;
+  if (openpty(&p.master, &p.slave, nullptr, nullptr, &size) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  struct termios mode;
+  tcgetattr(p.slave, &mode);
+  cfmakeraw(&mode);
+  tcsetattr(p.slave, TCSANOW, &mode);
+  return p;
+}
+
+}  // namespace
+
+CliResult cliRunTerminal(const std::vector<std::string>& args,
+                         const std::string& dir, const std::string& lang,
+                         CliStream out, CliStream err,
+                         const std::vector<std::string>& wrapper) {
+  const fs::path capture = captureFolder(dir);
+  const std::string outPath = (capture / "stdout").string();
+  const std::string errPath = (capture / "stderr").string();
+  Pty outPty;
+  Pty errPty;
+  if (out == CliStream::kTerminal) outPty = ptyOpen();
+  if (err == CliStream::kTerminal) errPty = ptyOpen();
+  std::vector<std::string> argvStrings = wrapper;
+  argvStrings.push_back(DUVOX_BIN);
+  argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("cannot fork");
+  if (child == 0) {
+    // Only async-signal-safe calls from here on, then exec.
+    const int in = open("/dev/null", O_RDONLY);
+    const int outFd =
+        out == CliStream::kTerminal
+            ? outPty.slave
+            : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int errFd =
+        err == CliStream::kTerminal
+            ? errPty.slave
+            : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || outFd < 0 || errFd < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("LANGUAGE");
+    setenv("LANG", lang.c_str(), 1);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (outPty.slave >= 0) close(outPty.slave);
+  if (errPty.slave >= 0) close(errPty.slave);
+  // Read both terminals until the tool has closed them (EIO or end).
+  std::string got[2];
+  int fds[2] = {outPty.master, errPty.master};
+  for (;;) {
+    struct pollfd watch[2];
+    int count = 0;
+    int which[2];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] >= 0) {
+        watch[count] = {fds[i], POLLIN, 0};
+        which[count++] = i;
+      }
+    }
+    if (count == 0) break;
+    if (poll(watch, static_cast<nfds_t>(count), 60000) <= 0) break;
+    for (int k = 0; k < count; ++k) {
+      if (watch[k].revents == 0) continue;
+      char block[4096];
+      const ssize_t n = read(watch[k].fd, block, sizeof block);
+      if (n > 0) {
+        got[which[k]].append(block, static_cast<std::size_t>(n));
+      } else {
+        close(fds[which[k]]);
+        fds[which[k]] = -1;
+      }
+    }
+  }
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+  int raw = 0;
+  if (waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) {
+    throw std::runtime_error("duvox did not exit normally");
+  }
+  CliResult result;
+  result.status = WEXITSTATUS(raw);
+  result.out = out == CliStream::kTerminal ? got[0] : fileRead(outPath);
+  result.err = err == CliStream::kTerminal ? got[1] : fileRead(errPath);
+  fs::remove_all(capture);
+  return result;
 }
 
 #endif

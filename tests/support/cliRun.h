@@ -24,6 +24,24 @@ extern const int kExitFailure;
 CliResult cliRun(const std::vector<std::string>& args, const std::string& dir,
                  const std::string& shellSetup = "");
 
+#ifndef _WIN32
+// How one of the tool's standard streams is connected.
+enum class CliStream { kFile, kTerminal };
+
+// Runs duvox as cliRun does, each standard stream on a pseudo-terminal or a
+// file as asked, with LANG=`lang` (and no other LC_ variable), and returns
+// the bytes each stream received. The terminals are raw (no CR is added to
+// a line feed) and 100 columns wide. `wrapper` (strace, say) goes before
+// the tool on its command line when not empty.
+CliResult cliRunTerminal(const std::vector<std::string>& args,
+                         const std::string& dir, const std::string& lang,
+                         CliStream out, CliStream err,
+                         const std::vector<std::string>& wrapper = {});
+
+// The UTF-8 text in the character set `charset`, by the system's iconv.
+std::string iconvTo(const std::string& charset, const std::string& utf8);
+#endif
+
 // What a text stream that turns each line feed into CR LF (Windows' standard
 // output and standard error) wrote, with each CR LF turned back into LF. A
 // lone CR stays. Returns false, leaving `text` as it was, if some LF has no
