@@ -14,7 +14,10 @@ logs=$PWD/build/dev/valgrind
 rm -rf "$logs"
 mkdir -p "$logs"
 build/dev/fuzz/duvox_fuzz_seeds "$logs/seeds"
+# strace, which one test uses to slow the tool down, cannot trace a program
+# that runs under valgrind; the tool runs natively there.
 vg=(valgrind --tool=memcheck --trace-children=yes --error-exitcode=97
+    --trace-children-skip='*/strace' --suppressions="$PWD/.ci/valgrind.supp"
     --leak-check=full --show-leak-kinds=definite,indirect,possible
     --errors-for-leak-kinds=definite,indirect,possible
     --log-file="$logs/%p.log")
