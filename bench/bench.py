@@ -19,6 +19,7 @@ import statistics
 import struct
 import subprocess
 import sys
+import threading
 import time
 
 GIB = 1 << 30
@@ -76,12 +77,34 @@ def make_pair(folder, bits, size):
     return a, b
 
 
+# With --stderr-tty, every command's standard error is a pseudo-terminal,
+# as in an interactive shell, so duvox converts its texts and draws its
+# progress; a thread reads the terminal empty so no writer ever waits.
+TTY = None
+
+
+def tty_open():
+    global TTY
+    import pty
+    master, slave = pty.openpty()
+
+    def drain():
+        while True:
+            try:
+                if not os.read(master, 65536):
+                    return
+            except OSError:
+                return
+    threading.Thread(target=drain, daemon=True).start()
+    TTY = slave
+
+
 def run(cmd):
     proc = subprocess.run(cmd, stdout=subprocess.DEVNULL,
-                          stderr=subprocess.PIPE)
+                          stderr=TTY if TTY is not None else subprocess.PIPE)
     if proc.returncode != 0:
         # duvox's own messages are Shift_JIS: pass the bytes through.
-        sys.stderr.buffer.write(proc.stderr)
+        sys.stderr.buffer.write(proc.stderr or b"")
         sys.exit(f"failed ({proc.returncode}): {' '.join(cmd)}")
 
 
@@ -159,17 +182,22 @@ def main():
                         help="timed runs per command (default 7)")
     parser.add_argument("--bits", default="16,8",
                         help="sample widths to run (default 16,8)")
+    parser.add_argument("--stderr-tty", action="store_true",
+                        help="standard error on a pseudo-terminal")
     parser.add_argument("sizes", nargs="*", type=parse_size,
                         default=[parse_size(s) for s in ("100M", "400M", "1G")])
     args = parser.parse_args()
     widths = [int(w) for w in args.bits.split(",")]
     if any(w not in (8, 16) for w in widths) or args.runs < 1:
         parser.error("--bits takes 8 and/or 16, --runs at least 1")
+    if args.stderr_tty:
+        tty_open()
 
     print(f"duvox: {args.duvox}\nscratch: {args.dir}\n"
           f"{args.runs} alternating runs per command after one warm-up; "
           f"second input ~60% of the first; medians in seconds; "
-          f"s/GiB per GiB of output; RSS = GNU time %M in KiB\n")
+          f"s/GiB per GiB of output; RSS = GNU time %M in KiB; "
+          f"standard error on {'a terminal' if TTY is not None else 'a pipe'}\n")
     header = (f"{'bits':>4} {'size':>6} {'duvox s':>8} {'cp s':>7} "
               f"{'ratio':>6} {'duvox s/GiB':>11} {'cp s/GiB':>9} "
               f"{'duvox RSS':>9} {'cp RSS':>7}")

@@ -9,6 +9,8 @@
 #   RUNS=N        timed runs per command (default 7)
 #   BITS=16,8     sample widths to run
 #   DUVOX=path    time this binary instead of building one
+#   STDERR=tty    standard error on a pseudo-terminal (texts converted,
+#                 progress drawn) instead of a pipe
 #   BENCH_TMP=dir where the scratch folder goes (default $TMPDIR or /tmp);
 #                 needs about 2.7x the largest size free
 #
@@ -36,5 +38,7 @@ fi
 scratch="$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/duvox-bench.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT INT TERM
 
+tty=()
+[ "${STDERR:-}" = tty ] && tty=(--stderr-tty)
 python3 "$root/bench/bench.py" --duvox "$DUVOX" --dir "$scratch" \
-  --runs "${RUNS:-7}" --bits "${BITS:-16,8}" "$@"
+  --runs "${RUNS:-7}" --bits "${BITS:-16,8}" "${tty[@]}" "$@"
