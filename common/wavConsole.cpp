@@ -43,8 +43,10 @@ void wavNameAdd(WavMessage* m, const char* name) {
 // Formats the one conversion `spec` ("%04X", "%lu", ...) with the next
 // argument. The spec is a piece of a format that the compiler has checked
 // against the arguments at the call, so its type is the argument's type.
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
 void wavValueFormat(WavMessage* m, const std::string& spec, va_list* args) {
   const char conversion = spec.back();
   const std::size_t longs =
@@ -102,7 +104,9 @@ void wavValueFormat(WavMessage* m, const std::string& spec, va_list* args) {
   }
   wavValueAdd(m, value);
 }
+#if defined(__GNUC__)
 #pragma GCC diagnostic pop
+#endif
 
 // The progress line: what is on the screen and when it was drawn.
 struct WavProgress {
