@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -150,7 +151,7 @@ std::vector<std::u32string> screenOf(const std::string& text) {
                           : lead < 0xE0 ? 2
                           : lead < 0xF0 ? 3
                                         : 4;
-    char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+    char32_t c = n == 1 ? char32_t{lead} : char32_t{lead} & (0x7Fu >> n);
     for (std::size_t k = 1; k < n && i + k < text.size(); ++k) {
       c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     }
@@ -183,9 +184,21 @@ std::vector<std::u32string> screenOf(const std::string& text) {
 // of the texts alone; into files, not one byte is added.
 TEST_F(CliTerminalTest, ProgressLeavesNoTrace) {
   requireLocale("C.UTF-8");
+  // LeakSanitizer, where the tool is built with it, stops the process with
+  // ptrace at exit, which cannot be done under strace: leaks are checked
+  // in every other run.
+  const char* asan = std::getenv("ASAN_OPTIONS");
   const std::vector<std::string> slow = {
-      "strace", "-f",          "-o", "/dev/null",
-      "-e",     "trace=write", "-e", "inject=write:delay_exit=100000"};
+      "env",
+      "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0",
+      "strace",
+      "-f",
+      "-o",
+      "/dev/null",
+      "-e",
+      "trace=write",
+      "-e",
+      "inject=write:delay_exit=100000"};
   if (std::system("strace -V >/dev/null 2>&1") != 0) {
     FAIL() << "strace is needed (Debian package strace)";
   }
