@@ -10,9 +10,15 @@
 #              README.txt, LICENSE.txt with CR LF line ends)
 include(GNUInstallDirs)
 
+# The manual pages carry the version in their header.
+configure_file(man/duvox.1.in man/duvox.1 @ONLY)
+configure_file(man/ja/duvox.1.in man/ja/duvox.1 @ONLY)
+
 install(TARGETS duvox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/duvox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES man/ja/duvox.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
+install(FILES ${PROJECT_BINARY_DIR}/man/duvox.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/man/ja/duvox.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(DUVOX_PACKAGE_CONTACT "The duvox authors <duvox@example.org>" CACHE STRING
