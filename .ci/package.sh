@@ -159,7 +159,7 @@ echo ".deb: lintian without errors, installed, run, manual pages found, removed"
 for z in "$zip32:win32:pei-i386" "$zip64:win64:pei-x86-64"; do
   IFS=: read -r zip arch format <<<"$z"
   unzip -Z1 "$zip" | sort >"$scratch/$arch-files"
-  printf 'duvox-%s-%s/%s\n' "$version" "$arch" LICENSE.txt README.txt duvox.exe |
+  printf "duvox-$version-$arch/%s\n" LICENSE.txt README.txt duvox.exe |
     diff -u - "$scratch/$arch-files" || fail "$zip holds other files"
   unzip -q -o "$zip" -d "$scratch"
   dir=$scratch/duvox-$version-$arch
