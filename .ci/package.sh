@@ -56,6 +56,9 @@ zip64=$out/duvox-$version-win64.zip
 for f in "$deb" "$tgz" "$zip32" "$zip64"; do
   [ -f "$f" ] || fail "$f was not built"
 done
+for f in "$deb" "$tgz" "$zip32" "$zip64"; do
+  grep -qF "$(basename "$f")" README.md || fail "README.md does not name $(basename "$f")"
+done
 echo "packages of duvox $version:"
 ls -l "$deb" "$tgz" "$zip32" "$zip64"
 
