@@ -1,0 +1,97 @@
+# Install rules and packages, included at the end of CMakeLists.txt.
+#
+#   cmake --install <build> --prefix <dir>
+#     bin/duvox (duvox.exe on Windows), share/man/man1/duvox.1,
+#     share/man/ja/man1/duvox.1, share/doc/duvox/README.md and LICENSE
+#   cpack --config <build>/CPackConfig.cmake
+#     Linux:   duvox-<version>-linux-<cpu>.tar.gz (the installed tree) and
+#              duvox_<version>_<arch>.deb
+#     Windows: duvox-<version>-win32.zip or -win64.zip (duvox.exe,
+#              README.txt, LICENSE.txt with CR LF line ends)
+include(GNUInstallDirs)
+
+# The manual pages carry the version in their header.
+configure_file(man/duvox.1.in man/duvox.1 @ONLY)
+configure_file(man/ja/duvox.1.in man/ja/duvox.1 @ONLY)
+
+install(TARGETS duvox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_BINARY_DIR}/man/duvox.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/man/ja/duvox.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
+install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(DUVOX_PACKAGE_CONTACT "The duvox authors <duvox@example.org>" CACHE STRING
+    "Maintainer of the Debian package: a name and an address")
+
+set(CPACK_PACKAGE_NAME duvox)
+set(CPACK_PACKAGE_VENDOR "The duvox authors")
+set(CPACK_PACKAGE_CONTACT "${DUVOX_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE
+    GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_SOURCE_GENERATOR "")
+
+if(WIN32)
+  # What a Windows user unpacks: the program beside its README and licence,
+  # as text files with CR LF line ends (and a UTF-8 byte order mark on the
+  # README, so that any Notepad reads its Japanese as UTF-8). This is an
+  # install component of its own that a plain `cmake --install` leaves out.
+  string(ASCII 239 187 191 utf8Bom)
+  foreach(doc README.md:README.txt LICENSE:LICENSE.txt)
+    string(REPLACE ":" ";" doc ${doc})
+    list(GET doc 0 source)
+    list(GET doc 1 target)
+    file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    if(source STREQUAL "README.md")
+      set(text "${utf8Bom}${text}")
+    endif()
+    file(WRITE ${PROJECT_BINARY_DIR}/zip/${target} "${text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/${source})
+  endforeach()
+  install(TARGETS duvox RUNTIME DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_BINARY_DIR}/zip/README.txt
+                ${PROJECT_BINARY_DIR}/zip/LICENSE.txt
+          DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL zip)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME duvox-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME duvox-${PROJECT_VERSION}-win32)
+  endif()
+else()
+  set(CPACK_GENERATOR TGZ DEB)
+  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" system)
+  set(CPACK_PACKAGE_FILE_NAME duvox-${PROJECT_VERSION}-${system})
+
+  # The Debian package: duvox_<version>_<arch>.deb. Its Depends line comes
+  # from dpkg-shlibdeps (the C library only: the C++ runtime is linked in).
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The synopsis is CPACK_PACKAGE_DESCRIPTION_SUMMARY; this is the rest.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"duvox reads two stereo PCM WAV files (8 or 16 bits per sample, the same
+sample rate), reports every chunk and the format of each, and writes a
+stereo WAV file as long as the longer input. Its left channel is the longer
+input's left channel; its right channel is the shorter input's left
+channel, then the longer input's own right channel. Samples are copied as
+they are, without mixing or conversion. Messages are in Japanese.")
+  # Debian's layout inside the staged tree: gzipped manual pages, a
+  # machine-readable copyright file in place of LICENSE, and a changelog.
+  set(CPACK_DUVOX_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)
+  set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debianStage.cmake)
+endif()
+
+include(CPack)
