@@ -25,11 +25,14 @@ bash .ci/apt.sh cmake make g++ binutils python3 \
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 wine32:i386
 bash .ci/locale.sh ja_JP.UTF-8
 
-# Wine takes its ANSI code page from the locale, and every Wine run here is
-# Japanese (the Windows test presets say the same, and a unit test checks
-# that the programs see 932). Quiet, and no offer to install Mono or Gecko.
+# Wine takes its ANSI code page from the locale: every Wine run here has
+# LANG=ja_JP.UTF-8, for 932 as on a Japanese system (the Windows test
+# presets set it too, and a unit test checks that the programs see 932),
+# with no LC_ALL to override it. The compilers and binutils keep the
+# caller's language. Wine quiet, and no offer to install Mono or Gecko.
 unset LC_ALL
-export LANG=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+jp=ja_JP.UTF-8
 # The prefixes the test presets name.
 prefix64=$PWD/build/wineprefix
 prefix32=$PWD/build/wineprefix32
@@ -57,14 +60,14 @@ trap stop_wine EXIT
 # builds.
 mkdir -p build
 start=$SECONDS
-WINEPREFIX=$prefix64 "$wine64" wineboot -i >build/wineboot.log 2>&1 &
+WINEPREFIX=$prefix64 LANG=$jp "$wine64" wineboot -i >build/wineboot.log 2>&1 &
 wineboot=$!
 
 # Can the 32-bit suite run here? The probe says so in one line (exit 0),
 # or that the kernel cannot run 32-bit programs (exit 77); anything else is
 # a failure. It sets up the 32-bit prefix on the way.
 probe=0
-probe_line=$(bash .ci/wine32probe.sh "$wine32" "$prefix32") || probe=$?
+probe_line=$(LANG=$jp bash .ci/wine32probe.sh "$wine32" "$prefix32") || probe=$?
 echo "32-bit probe ($((SECONDS - start)) s): $probe_line"
 case $probe in
   0 | 77) ;;
@@ -98,10 +101,10 @@ check_exe x86_64-w64-mingw32-objdump pei-x86-64 build/win64/*.exe build/win64/fu
 
 # $1: the test preset of the build, $2: the one of the comparison.
 windows_suite() {
-  ctest --preset "$1" -j2
+  LANG=$jp ctest --preset "$1" -j2
   cmake --preset "$2"
   cmake --build --preset "$2" -j2
-  ctest --preset "$2"
+  LANG=$jp ctest --preset "$2"
 }
 
 wait "$wineboot" || { cat build/wineboot.log; exit 1; }
