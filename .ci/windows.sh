@@ -51,16 +51,24 @@ wineserver=$(dirname "$wine64")/wineserver64
 stop_wine() {
   local p
   for p in "$prefix64" "$prefix32"; do
-    if [ -d "$p" ]; then WINEPREFIX=$p "$wineserver" -k >/dev/null 2>&1 || true; fi
+    WINEPREFIX=$p "$wineserver" -k >/dev/null 2>&1 || true
   done
 }
 trap stop_wine EXIT
+# One server that stays up for each prefix: Wine's services start once,
+# with the first program, rather than with each test program (a server
+# that ends with its last program ends them, and a new start races with
+# the end); and the services do not hold a test's output open, where CTest
+# would wait for them.
+for p in "$prefix64" "$prefix32"; do
+  mkdir -p "$p"
+  WINEPREFIX=$p "$wineserver" -p </dev/null >/dev/null 2>&1
+done
 
 # Setting up the 64-bit prefix takes a while: let it happen during the
 # builds.
-mkdir -p build
 start=$SECONDS
-WINEPREFIX=$prefix64 LANG=$jp "$wine64" wineboot -i >build/wineboot.log 2>&1 &
+WINEPREFIX=$prefix64 LANG=$jp "$wine64" wineboot -i </dev/null >build/wineboot.log 2>&1 &
 wineboot=$!
 
 # Can the 32-bit suite run here? The probe says so in one line (exit 0),
