@@ -51,23 +51,28 @@ wineserver=$(dirname "$wine64")/wineserver64
 stop_wine() {
   local p
   for p in "$prefix64" "$prefix32"; do
-    WINEPREFIX=$p "$wineserver" -k >/dev/null 2>&1 || true
+    if [ -d "$p" ]; then WINEPREFIX=$p "$wineserver" -k >/dev/null 2>&1 || true; fi
   done
 }
 trap stop_wine EXIT
-# One server that stays up for each prefix: Wine's services start once,
-# with the first program, rather than with each test program (a server
-# that ends with its last program ends them, and a new start races with
-# the end); and the services do not hold a test's output open, where CTest
-# would wait for them.
-for p in "$prefix64" "$prefix32"; do
-  mkdir -p "$p"
-  WINEPREFIX=$p "$wineserver" -p </dev/null >/dev/null 2>&1
-done
+# $1: a prefix that is set up, $2: its Wine, $3: its WINEARCH. Keeps one
+# server up for the prefix until the leg ends, so that Wine's services
+# start once, here, rather than with each test program. (Debian's server
+# ends with its last program, and the services with it; a new start can
+# race with that end, "recvmsg: Connection reset by peer"; and services
+# started by a test program hold its output open, where CTest waits for
+# them: 20 s for one test.)
+keep_wineserver() {
+  WINEPREFIX=$1 "$wineserver" -w
+  WINEPREFIX=$1 "$wineserver" -p </dev/null >/dev/null 2>&1
+  WINEPREFIX=$1 WINEARCH=$3 LANG=$jp "$2" cmd /c exit 0 \
+    </dev/null >>build/wineboot.log 2>&1
+}
 
 # Setting up the 64-bit prefix takes a while: let it happen during the
 # builds.
 start=$SECONDS
+mkdir -p build
 WINEPREFIX=$prefix64 LANG=$jp "$wine64" wineboot -i </dev/null >build/wineboot.log 2>&1 &
 wineboot=$!
 
@@ -116,6 +121,7 @@ windows_suite() {
 }
 
 wait "$wineboot" || { cat build/wineboot.log; exit 1; }
+keep_wineserver "$prefix64" "$wine64" win64
 echo "64-bit Wine prefix ready after $((SECONDS - start)) s"
 start=$SECONDS
 windows_suite win64 wincheck
@@ -126,5 +132,6 @@ if [ "$probe" -eq 77 ]; then
   exit 0
 fi
 start=$SECONDS
+keep_wineserver "$prefix32" "$wine32" win32
 windows_suite win32 wincheck32
 echo "32-bit Windows suite passed in $((SECONDS - start)) s"
