@@ -81,10 +81,9 @@ wineboot=$!
 # a failure. It sets up the 32-bit prefix on the way.
 probe=0
 probe_line=$(LANG=$jp bash .ci/wine32probe.sh "$wine32" "$prefix32") || probe=$?
-echo "32-bit probe ($((SECONDS - start)) s): $probe_line"
 case $probe in
-  0 | 77) ;;
-  *) echo "the 32-bit Windows suite cannot run: see above"; exit 1 ;;
+  0 | 77) echo "32-bit probe ($((SECONDS - start)) s): $probe_line" ;;
+  *) echo "32-bit probe: the 32-bit Windows suite cannot run, see above"; exit 1 ;;
 esac
 
 for preset in win32 win64; do
