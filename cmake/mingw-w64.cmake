@@ -1,6 +1,6 @@
 # Shared part of the Windows cross toolchains; included by
 # mingw-w64-i686.cmake and mingw-w64-x86_64.cmake, which set
-# DUVOX_MINGW_TRIPLET and DUVOX_MINGW_PROCESSOR first.
+# DUVOX_MINGW_TRIPLET, DUVOX_MINGW_PROCESSOR and DUVOX_MINGW_BITS first.
 #
 # Debian's mingw-w64 compilers come in two flavours; the "-posix" ones have
 # the std::mutex and std::thread that GoogleTest needs. Everything is linked
@@ -21,12 +21,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test programs run through Wine where one that can run them is installed
-# (CTest and gtest_discover_tests both go through this emulator). Debian's
-# wine64 package keeps its loader off the PATH, in /usr/lib/wine.
-if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR AND DUVOX_MINGW_WINE_NAMES)
-  find_program(DUVOX_WINE NAMES ${DUVOX_MINGW_WINE_NAMES}
-               PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+# Test programs run through the Wine of the same width where one is
+# installed (CTest and gtest_discover_tests both go through this emulator):
+# the 32-bit loader for the 32-bit build, wine64 for the 64-bit one.
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR AND DUVOX_MINGW_BITS)
+  include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
+  duvox_find_wine(${DUVOX_MINGW_BITS})
   if(DUVOX_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${DUVOX_WINE})
   endif()

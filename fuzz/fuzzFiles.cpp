@@ -8,12 +8,19 @@
 #include <filesystem>
 #include <vector>
 
+#ifdef _WIN32
+// mingw-w64's C library has the POSIX descriptor calls; only the null
+// device has another name. No sanitizer runs there.
+constexpr const char* kNullDevice = "NUL";
+#else
+constexpr const char* kNullDevice = "/dev/null";
 // Present when a sanitizer is linked in; lets its reports bypass fd 2.
 extern "C" void __sanitizer_set_report_fd(void* fd) __attribute__((weak));
+#endif
 
 namespace {
 
-// The console as it was at the first run, and /dev/null.
+// The console as it was at the first run, and the null device.
 struct Fds {
   int out = -1;
   int err = -1;
@@ -25,12 +32,14 @@ const Fds& fds() {
     Fds f;
     f.out = dup(STDOUT_FILENO);
     f.err = dup(STDERR_FILENO);
-    f.null = open("/dev/null", O_WRONLY);
+    f.null = open(kNullDevice, O_WRONLY);
     if (f.out < 0 || f.err < 0 || f.null < 0) std::abort();
+#ifndef _WIN32
     if (__sanitizer_set_report_fd != nullptr) {
       __sanitizer_set_report_fd(
           reinterpret_cast<void*>(static_cast<std::intptr_t>(f.err)));
     }
+#endif
     return f;
   }();
   return saved;
@@ -63,7 +72,7 @@ void fuzzFileWrite(const std::string& path, const std::uint8_t* data,
 
 // The fuzzer prints its progress and findings to the same fd 2 the tool
 // writes to, so the console is restored after each run rather than left
-// leading to /dev/null.
+// leading to the null device.
 FuzzQuiet::FuzzQuiet() {
   const Fds& f = fds();
   std::fflush(stdout);

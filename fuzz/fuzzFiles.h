@@ -16,8 +16,9 @@ void fuzzFileWrite(const std::string& path, const std::uint8_t* data,
                    std::size_t size);
 
 // While one of these lives, standard output and standard error lead to
-// /dev/null. Sanitizer reports still reach the original standard error,
-// and so does the fuzzer's own output once the run is over.
+// the null device (/dev/null, NUL on Windows). Sanitizer reports still
+// reach the original standard error, and so does the fuzzer's own output
+// once the run is over.
 class FuzzQuiet {
  public:
   FuzzQuiet();

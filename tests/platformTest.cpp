@@ -103,3 +103,32 @@ TEST_F(WavPortTest, FileMatchComparesFilesNotNames) {
 }
 
 }  // namespace
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The Windows suite runs as on a Japanese system, where narrow names and
+// texts are in code page 932. Under Wine the ANSI code page follows the
+// locale (LANG=ja_JP.UTF-8), and a locale that was never generated falls
+// back to another code page without a word; so the Windows test presets
+// name the code page the run must have in DUVOX_EXPECT_ACP.
+TEST(AnsiCodePage, IsTheOneTheRunExpects) {
+  const char* expected = std::getenv("DUVOX_EXPECT_ACP");
+  if (expected == nullptr || *expected == '\0') {
+    GTEST_SKIP() << "DUVOX_EXPECT_ACP is not set";
+  }
+  char* end = nullptr;
+  const unsigned long codePage = std::strtoul(expected, &end, 10);
+  ASSERT_TRUE(*end == '\0' && codePage > 0)
+      << "DUVOX_EXPECT_ACP is not a code page number: " << expected;
+  EXPECT_EQ(GetACP(), codePage)
+      << "the ANSI code page is not the expected one; under Wine, run with "
+         "LANG=ja_JP.UTF-8 (a generated locale; LC_ALL unset) for 932";
+}
+
+}  // namespace
+#endif
