@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include "common/wavPort.h"
 
 #ifdef _WIN32
 // mingw-w64's C library has the POSIX descriptor calls; only the null
@@ -53,18 +56,23 @@ std::string fuzzPath(const char* name) {
   static std::vector<std::string> paths;
   if (paths.empty()) {
     std::atexit([] {
-      for (const std::string& p : paths) std::remove(p.c_str());
+      std::error_code ignored;
+      for (const std::string& p : paths) {
+        std::filesystem::remove(std::filesystem::u8path(p), ignored);
+      }
     });
   }
   paths.push_back((std::filesystem::temp_directory_path() /
                    ("duvox-fuzz-" + std::to_string(getpid()) + "-" + name))
-                      .string());
+                      .u8string());
   return paths.back();
 }
 
 void fuzzFileWrite(const std::string& path, const std::uint8_t* data,
                    std::size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // Named as the tool names files (UTF-8 on Windows), so the tool reads
+  // back the very file written here.
+  std::FILE* file = wavFileOpenWrite(path.c_str());
   if (file == nullptr) std::abort();
   const bool written = size == 0 || std::fwrite(data, size, 1, file) == 1;
   if (std::fclose(file) != 0 || !written) std::abort();

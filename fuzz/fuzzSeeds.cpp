@@ -105,7 +105,7 @@ std::vector<Seed> mergeSeeds() {
 void seedsWrite(const std::filesystem::path& dir,
                 const std::vector<Seed>& seeds) {
   std::filesystem::create_directories(dir);
-  for (const Seed& s : seeds) fileWrite((dir / s.first).string(), s.second);
+  for (const Seed& s : seeds) fileWrite((dir / s.first).u8string(), s.second);
 }
 
 }  // namespace
