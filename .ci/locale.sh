@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: bash .ci/locale.sh LOCALE...   (e.g. ja_JP.UTF-8)
+# Usage: bash .ci/locale.sh LOCALE...   (e.g. ja_JP.UTF-8, ja_JP.SJIS)
 # Generates each named locale this machine lacks. Programs that ask for a
 # locale that was never generated fall back to "C" without a word (Wine
 # then picks another ANSI code page), so the tests make sure of it first.
@@ -21,6 +21,8 @@ done
 [ "${#wanted[@]}" -eq 0 ] && exit 0
 for l in "${wanted[@]}"; do
   charset=${l#*.}
+  # glibc's character map for ja_JP.SJIS is called SHIFT_JIS.
+  [ "$charset" = SJIS ] && charset=SHIFT_JIS
   grep -qE "^$l $charset\$" /etc/locale.gen 2>/dev/null ||
     echo "$l $charset" >>/etc/locale.gen
 done

@@ -54,6 +54,7 @@ TEST_F(CliTerminalTest, TextsInTheLocalesCharacterSet) {
       {"C.UTF-8", "UTF-8"},
       {"ja_JP.UTF-8", "UTF-8"},
       {"ja_JP.EUC-JP", "EUC-JP"},
+      {"ja_JP.SJIS", "CP932"},  // takes the bytes as they are
       {"C", "CP932"},  // plain ASCII shows no Japanese: bytes unchanged
       {"POSIX", "CP932"},
   };

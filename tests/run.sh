@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ clang libgtest-dev libgmock-dev python3 libc-bin strace
-bash .ci/locale.sh C.UTF-8 ja_JP.UTF-8 ja_JP.EUC-JP
+bash .ci/locale.sh C.UTF-8 ja_JP.UTF-8 ja_JP.EUC-JP ja_JP.SJIS
 for preset in dev clang; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j2
