@@ -28,7 +28,7 @@ void wavTextAdd(WavMessage* m, const char* text, std::size_t size) {
 }
 
 // A number or a chunk identifier: the same bytes in both forms.
-void wavValueAdd(WavMessage* m, const char* value) {
+void wavValueAdd(WavMessage* m, const std::string& value) {
   m->bytes += value;
   if (m->terminal) m->shown += value;
 }
@@ -40,31 +40,32 @@ void wavNameAdd(WavMessage* m, const char* name) {
   if (m->terminal) m->shown += name;
 }
 
-// Formats the one conversion `spec` ("%04X", "%lu", ...) with the next
-// argument. The spec is a piece of a format that the compiler has checked
-// against the arguments at the call, so its type is the argument's type.
+// Puts in the value of the one conversion `directive` ("%04X", "%lu", ...)
+// from the next argument. The directive is a piece of a format that the
+// compiler has checked against the arguments at the call, so its type is
+// the argument's type.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #endif
-void wavValueFormat(WavMessage* m, const std::string& spec, va_list* args) {
-  const char conversion = spec.back();
-  const std::size_t longs =
-      spec.size() >= 3 && spec[spec.size() - 2] == 'l'
-          ? (spec.size() >= 4 && spec[spec.size() - 3] == 'l' ? 2 : 1)
-          : 0;
-  char value[128];
-  value[0] = '\0';
+void wavValueFormat(WavMessage* m, const std::string& directive,
+                    va_list* args) {
+  const char* format = directive.c_str();
+  const char conversion = directive.back();
+  const std::size_t n = directive.size();
+  const int longs = n >= 3 && directive[n - 2] == 'l'
+                        ? (n >= 4 && directive[n - 3] == 'l' ? 2 : 1)
+                        : 0;
+  char value[128] = "";
   switch (conversion) {
     case 'd':
     case 'i':
       if (longs == 2) {
-        std::snprintf(value, sizeof value, spec.c_str(),
-                      va_arg(*args, long long));
+        std::snprintf(value, sizeof value, format, va_arg(*args, long long));
       } else if (longs == 1) {
-        std::snprintf(value, sizeof value, spec.c_str(), va_arg(*args, long));
+        std::snprintf(value, sizeof value, format, va_arg(*args, long));
       } else {
-        std::snprintf(value, sizeof value, spec.c_str(), va_arg(*args, int));
+        std::snprintf(value, sizeof value, format, va_arg(*args, int));
       }
       break;
     case 'u':
@@ -72,34 +73,30 @@ void wavValueFormat(WavMessage* m, const std::string& spec, va_list* args) {
     case 'X':
     case 'o':
       if (longs == 2) {
-        std::snprintf(value, sizeof value, spec.c_str(),
+        std::snprintf(value, sizeof value, format,
                       va_arg(*args, unsigned long long));
       } else if (longs == 1) {
-        std::snprintf(value, sizeof value, spec.c_str(),
+        std::snprintf(value, sizeof value, format,
                       va_arg(*args, unsigned long));
       } else {
-        std::snprintf(value, sizeof value, spec.c_str(),
-                      va_arg(*args, unsigned));
+        std::snprintf(value, sizeof value, format, va_arg(*args, unsigned));
       }
       break;
     case 'f':
     case 'e':
     case 'g':
-      std::snprintf(value, sizeof value, spec.c_str(), va_arg(*args, double));
+      std::snprintf(value, sizeof value, format, va_arg(*args, double));
       break;
-    case 'c': {
-      // A chunk identifier's byte, whatever it is: written as one byte,
-      // even a zero.
-      const char c = static_cast<char>(va_arg(*args, int));
-      m->bytes += c;
-      if (m->terminal) m->shown += c;
+    case 'c':
+      // A chunk identifier's byte, whatever it is: one byte, even a zero.
+      wavValueAdd(m, std::string(1, static_cast<char>(va_arg(*args, int))));
       return;
-    }
     case 's':
       wavNameAdd(m, va_arg(*args, const char*));
       return;
-    default:  // "%%"
-      std::snprintf(value, sizeof value, "%s", conversion == '%' ? "%" : "");
+    case '%':
+      value[0] = '%';
+      value[1] = '\0';
       break;
   }
   wavValueAdd(m, value);
@@ -175,7 +172,8 @@ void wavPrint(std::FILE* stream, const char* format, ...) {
     }
     if (percent > text)
       wavTextAdd(&m, text, static_cast<std::size_t>(percent - text));
-    // The spec runs to the first letter that is no length modifier.
+    // A conversion runs to the first letter that is no flag, width,
+    // precision or length modifier.
     const char* end = percent + 1;
     while (*end != '\0' && (std::strchr("-+ #0123456789.lhzjt", *end))) ++end;
     if (*end == '\0') break;

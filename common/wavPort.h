@@ -64,8 +64,8 @@ bool wavStreamIsTerminal(std::FILE* stream);
 // The terminal's width in columns, or 0 when it cannot be told.
 int wavTerminalColumns(std::FILE* stream);
 
-// Converts `size` bytes of Shift_JIS text into what the terminal behind
-// `stream` shows and appends them to `out`. On POSIX that is the character
+// Converts `size` bytes of Shift_JIS text into what a terminal shows and
+// appends them to `out`. On POSIX that is the character
 // set of the user's locale (LC_CTYPE); on Windows it is UTF-8, written as
 // UTF-16 by wavTerminalWrite. Returns false, leaving `out` as it was, where
 // the terminal takes the Shift_JIS bytes as they are (a Shift_JIS locale)

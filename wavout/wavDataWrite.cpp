@@ -53,6 +53,16 @@ void wavSamplesInterleave(unsigned char* first, const unsigned char* second,
   }
 }
 
+// Shows the copy's progress for as long as it lives, and erases it on every
+// way out of the copy.
+class WavProgressScope {
+ public:
+  explicit WavProgressScope(std::uint64_t total) { wavProgressStart(total); }
+  WavProgressScope(const WavProgressScope&) = delete;
+  WavProgressScope& operator=(const WavProgressScope&) = delete;
+  ~WavProgressScope() { wavProgressEnd(); }
+};
+
 // The frame copy for samples of kSampleBytes bytes. Its output is exactly
 // that of a loop that reads one frame of the first input, then one of the
 // second while the second has frames, and writes one frame: a short read
@@ -66,6 +76,7 @@ int wavFramesCopy(WavFilePair* files, std::FILE* out,
   constexpr std::size_t kBlockFrames = kWavBlockBytes / kFrameBytes;
   std::uint32_t framesLeft = infos.first.dataSize / kFrameBytes;
   std::uint32_t secondLeft = infos.second.dataSize / kFrameBytes;
+  const WavProgressScope progress(std::uint64_t{framesLeft} * kFrameBytes);
   std::uint64_t written = 0;
   while (framesLeft > 0) {
     const std::size_t frames = std::min<std::size_t>(framesLeft, kBlockFrames);

@@ -1,4 +1,3 @@
-#include <cstdint>
 #include <cstdio>
 
 #include "common/wavConsole.h"
@@ -53,12 +52,7 @@ int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos) {
   }
 
   WavFilePair files{first.get(), second.get()};
-  // The copy moves 8-bit frames of 2 bytes, any other 4-byte frames.
-  const std::uint32_t frameBytes = infos->first.bitsPerSample == 8 ? 2 : 4;
-  wavProgressStart(std::uint64_t{infos->first.dataSize} / frameBytes *
-                   frameBytes);
   const int result = wavDataWrite(&files, out.get(), *infos);
-  wavProgressEnd();
   first.reset();
   second.reset();
   // A full disk can show only when the output is closed; that is a failure

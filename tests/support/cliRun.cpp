@@ -206,13 +206,8 @@ CliResult cliRun(const std::vector<std::string>& args, const std::string& dir,
 
 std::string sjis(const std::string& utf8) {
   if (utf8.empty()) return "";
-  const int inSize = static_cast<int>(utf8.size());
-  const int wideSize = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
-                                           utf8.data(), inSize, nullptr, 0);
-  if (wideSize <= 0) throw std::runtime_error("not UTF-8: " + utf8);
-  std::wstring wide(static_cast<std::size_t>(wideSize), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), inSize,
-                      wide.data(), wideSize);
+  const std::wstring wide = wideGet(utf8);
+  const int wideSize = static_cast<int>(wide.size());
   BOOL lossy = FALSE;
   const int outSize =
       WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide.data(), wideSize,

@@ -26,13 +26,14 @@ inline std::string chunkText(const std::string& id, std::uint32_t size) {
 }
 
 inline std::string fmtLinesText(const TestFmt& f) {
-  return "             データ形式: " + std::to_string(f.tag) + " (1 = PCM)\n" +
-         "           チャンネル数: " + std::to_string(f.channels) + "\n" +
+  return "             データ形式: " + std::to_string(f.tag) +
+         " (1 = PCM)\n" + "           チャンネル数: " +
+         std::to_string(f.channels) + "\n" +
          "     サンプリング周波数: " + std::to_string(f.rate) + " [Hz]\n" +
          "          バイト数 / 秒: " + std::to_string(f.byteRateValue()) +
-         " [bytes/sec]\n" +
-         " バイト数×チャンネル数: " + std::to_string(f.blockAlignValue()) +
-         " [bytes]\n" + "    ビット数 / サンプル: " + std::to_string(f.bits) +
+         " [bytes/sec]\n" + " バイト数×チャンネル数: " +
+         std::to_string(f.blockAlignValue()) + " [bytes]\n" +
+         "    ビット数 / サンプル: " + std::to_string(f.bits) +
          " [bits/sample]\n";
 }
 
