@@ -10,6 +10,24 @@
 #              README.txt, LICENSE.txt with CR LF line ends)
 include(GNUInstallDirs)
 
+# The page (preset web): the site as one zip, duvox-<version>-web.zip, to
+# put on any static web server. Nothing else of the tool is installed there.
+if(EMSCRIPTEN)
+  install(FILES ${DUVOX_SITE_FILES} DESTINATION . COMPONENT web)
+  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT web)
+  set(CPACK_PACKAGE_NAME duvox)
+  set(CPACK_PACKAGE_VENDOR "The duvox authors")
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+  set(CPACK_COMPONENTS_ALL web)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_PACKAGE_FILE_NAME duvox-${PROJECT_VERSION}-web)
+  set(CPACK_SOURCE_GENERATOR "")
+  include(CPack)
+  return()
+endif()
+
 # The manual pages carry the version in their header.
 configure_file(man/duvox.1.in man/duvox.1 @ONLY)
 configure_file(man/ja/duvox.1.in man/ja/duvox.1 @ONLY)

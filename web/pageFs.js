@@ -1,31 +1,35 @@
 /**
  * The file system the page runs duvox on, mounted on one folder for one run.
- * It holds the user's two input files, read in slices of their File objects
- * (never whole), and at most one output, created by duvox itself and written
- * as it is made through a synchronous access handle of the origin-private
- * file system. So the memory a merge needs does not grow with the files.
+ * It holds the user's two input files, read as streams of their File
+ * objects (never whole), and at most one output, created by duvox itself and
+ * written as it is made through a synchronous access handle of the
+ * origin-private file system. So the memory a merge needs does not grow
+ * with the files.
  *
  *   FS.mount(PAGEFS, {inputs: [{name, file}, ...], output: handle}, dir)
  *
  * After the run, the mount's `state` tells whether the output was created
  * and whether storage ran out.
+ *
+ * A File can only be read asynchronously without a new buffer for every
+ * read (FileReaderSync makes one each time, and V8 frees them so late that
+ * a merge of a few GiB piled up a GiB of them). So a read that finds its
+ * bytes outside the input's window sleeps (Asyncify) while the window is
+ * refilled from the file's stream, into the same buffer every time, and
+ * duvox goes on where it stopped.
  */
 mergeInto(LibraryManager.library, {
-  $PAGEFS__deps: ['$FS'],
+  $PAGEFS__deps: ['$FS', '$Asyncify'],
   $PAGEFS__postset: 'Module["PAGEFS"] = PAGEFS;',
   $PAGEFS: {
     DIR_MODE: {{{ cDefine('S_IFDIR') }}} | 493 /* 0755 */,
     FILE_MODE: {{{ cDefine('S_IFREG') }}} | 420 /* 0644 */,
-    // Reads move through a file in windows: a read where the last one ended
-    // doubles the window (up to the largest), a read elsewhere (the chunk
-    // walk's seeks) starts small again. A browser reads a File fastest in
-    // large slices; the windows of both inputs are all the memory it takes.
+    // A read where the last one ended doubles the window (up to the
+    // largest); a read elsewhere (the chunk walk's seeks) starts small.
     WINDOW_MIN: 64 * 1024,
-    WINDOW_MAX: 32 * 1024 * 1024,
-    reader: null,
+    WINDOW_MAX: 4 * 1024 * 1024,
 
     mount: function(mount) {
-      if (!PAGEFS.reader) PAGEFS.reader = new FileReaderSync();
       mount.state = {outputCreated: false, quotaExceeded: false, error: null};
       var root = PAGEFS.createNode(null, '/', PAGEFS.DIR_MODE, mount);
       (mount.opts.inputs || []).forEach(function(input) {
@@ -39,7 +43,10 @@ mergeInto(LibraryManager.library, {
                                      PAGEFS.FILE_MODE, mount);
         node.file = input.file;
         node.size = input.file.size;
-        node.window = {start: 0, bytes: new Uint8Array(0), next: PAGEFS.WINDOW_MIN};
+        node.reader = null;       // the file's stream, standing at readerAt
+        node.readerAt = 0;
+        node.buffer = null;       // the window's bytes, reused for each fill
+        node.window = {start: 0, length: 0, size: 0};
       });
       return root;
     },
@@ -56,24 +63,37 @@ mergeInto(LibraryManager.library, {
       return node;
     },
 
-    // The slice of an input that holds `position`, read with the window
-    // that suits the way the file is being read.
-    windowLoad: function(node, position, length) {
+    // Fills the window of the input `node` with the bytes from `position`
+    // on, as many as the way the file is being read calls for.
+    windowFill: async function(node, position) {
       var w = node.window;
-      var size = position === w.start + w.bytes.length && w.bytes.length > 0 ?
-          Math.min(w.next * 2, PAGEFS.WINDOW_MAX) : PAGEFS.WINDOW_MIN;
-      size = Math.max(size, length);
-      var end = Math.min(node.size, position + size);
-      var slice = node.file.slice(position, end);
-      var bytes;
+      var size = position === w.start + w.length && w.length > 0 ?
+          Math.min(w.size * 2, PAGEFS.WINDOW_MAX) : PAGEFS.WINDOW_MIN;
+      if (!node.reader || node.readerAt !== position) {
+        if (node.reader) node.reader.cancel().catch(function() {});
+        node.reader = node.file.slice(position).stream().getReader({mode: 'byob'});
+        node.readerAt = position;
+      }
+      var buffer = node.buffer || new ArrayBuffer(PAGEFS.WINDOW_MAX);
+      node.buffer = null;
+      var filled = 0;
       try {
-        bytes = new Uint8Array(PAGEFS.reader.readAsArrayBuffer(slice));
+        while (filled < size) {
+          var got = await node.reader.read(new Uint8Array(buffer, filled, size - filled));
+          if (got.value) buffer = got.value.buffer;
+          if (got.done) break;
+          filled += got.value.byteLength;
+        }
       } catch (e) {
         // The file changed or went away since it was picked.
+        node.reader = null;
         node.pageMount.state.error = String(e && e.message || e);
-        throw new FS.ErrnoError({{{ cDefine('EIO') }}});
+        throw e;
+      } finally {
+        node.buffer = buffer;
       }
-      node.window = {start: position, bytes: bytes, next: size};
+      node.readerAt = position + filled;
+      node.window = {start: position, length: filled, size: size};
     },
 
     node_ops: {
@@ -132,15 +152,29 @@ mergeInto(LibraryManager.library, {
                                   {at: position});
         }
         if (position >= node.size || length === 0) return 0;
-        length = Math.min(length, node.size - position);
         var w = node.window;
-        if (position < w.start || position + length > w.start + w.bytes.length) {
-          PAGEFS.windowLoad(node, position, length);
+        var inWindow = position >= w.start && position < w.start + w.length;
+        // Asleep while the window fills; duvox is called into here again
+        // once it is full, and must meet the same sleep to wake up.
+        if (!inWindow || Asyncify.state === Asyncify.State.Rewinding) {
+          Asyncify.handleSleep(function(wakeUp) {
+            PAGEFS.windowFill(node, position).then(function() {
+              wakeUp(0);
+            }, function() {
+              node.window = {start: 0, length: 0, size: 0};
+              wakeUp(0);
+            });
+          });
+          if (Asyncify.state === Asyncify.State.Unwinding) return 0;
           w = node.window;
+          if (position < w.start || position >= w.start + w.length) {
+            throw new FS.ErrnoError({{{ cDefine('EIO') }}});
+          }
         }
         var from = position - w.start;
-        buffer.set(w.bytes.subarray(from, from + length), offset);
-        return length;
+        var count = Math.min(length, w.length - from);
+        buffer.set(new Uint8Array(node.buffer, from, count), offset);
+        return count;
       },
       write: function(stream, buffer, offset, length, position) {
         var node = stream.node;

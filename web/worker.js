@@ -67,22 +67,52 @@ function inputNames(name1, name2) {
   return ['1/' + name1, '2/' + name2];
 }
 
+// Strings for a call into duvox, in its memory until `free` is called.
+function cStrings(M, strings) {
+  const encoder = new TextEncoder();
+  const pointers = strings.map((text) => {
+    const bytes = encoder.encode(text + '\0');
+    const at = M._malloc(bytes.length);
+    M.HEAPU8.set(bytes, at);
+    return at;
+  });
+  return {pointers, free: () => pointers.forEach((at) => M._free(at))};
+}
+
+// Runs duvox's main on `args` as the console runs it; resolves to its
+// exit status. Reads may sleep in between (see pageFs.js).
+async function mainRun(M, args) {
+  const strings = cStrings(M, ['duvox'].concat(args));
+  const argv = M._malloc(4 * (strings.pointers.length + 1));
+  try {
+    strings.pointers.forEach((at, i) => {
+      M.HEAPU32[argv / 4 + i] = at;
+    });
+    M.HEAPU32[argv / 4 + strings.pointers.length] = 0;
+    return await M.ccall('main', 'number', ['number', 'number'],
+                         [strings.pointers.length, argv], {async: true});
+  } finally {
+    M._free(argv);
+    strings.free();
+  }
+}
+
 // What one input is, for the picture: duvox's own inspection, with the
 // report it writes left unshown.
-function infoGet(M, name) {
+async function infoGet(M, name) {
   const fields = M._malloc(5 * 8);
-  const nameBytes = new TextEncoder().encode(name + '\0');
-  const namePtr = M._malloc(nameBytes.length);
+  const strings = cStrings(M, [name]);
   try {
-    M.HEAPU8.set(nameBytes, namePtr);
     muted = true;
-    if (M._duvoxInfoGet(namePtr, fields) !== 0) return null;
+    const status = await M.ccall('duvoxInfoGet', 'number', ['number', 'number'],
+                                 [strings.pointers[0], fields], {async: true});
+    if (status !== 0) return null;
     const f = M.HEAPF64.subarray(fields / 8, fields / 8 + 5);
     return {dataOffset: f[0], dataSize: f[1], bits: f[2], rate: f[3],
             channels: f[4]};
   } finally {
     muted = false;
-    M._free(namePtr);
+    strings.free();
     M._free(fields);
   }
 }
@@ -109,9 +139,9 @@ function samplesGet(bytes, bits) {
 
 // The samples of both inputs and of the output around the moment the
 // shorter input ends (20 ms), read back from the files themselves.
-function pictureMake(M, names, files, access) {
-  const a = infoGet(M, names[0]);
-  const b = infoGet(M, names[1]);
+async function pictureMake(M, names, files, access) {
+  const a = await infoGet(M, names[0]);
+  const b = await infoGet(M, names[1]);
   if (!a || !b) return null;
   const secondLonger = b.dataSize > a.dataSize;
   const long = secondLonger ? b : a;
@@ -164,12 +194,12 @@ async function run({in1, in2, outName, store}) {
     }, dir);
     state = mounted.mount.state;
     M.FS.chdir(dir);
-    status = M.callMain([names[0], names[1], outName]);
+    status = await mainRun(M, [names[0], names[1], outName]);
     access.flush();
     size = access.getSize();
     if (status === 0 && state.outputCreated) {
       try {
-        picture = pictureMake(M, names, [in1, in2], access);
+        picture = await pictureMake(M, names, [in1, in2], access);
       } catch (e) {
         picture = null;  // a picture is not worth failing a merge for
       }
