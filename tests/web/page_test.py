@@ -421,9 +421,13 @@ class Suite:
         time.sleep(1)
         rest = chromium_memory(self.browser.profile)
         peak = [rest]
+        lines = []
 
         def sample():
             peak[0] = max(peak[0], chromium_memory(self.browser.profile))
+            if not self.browser.el("progress").get_attribute("hidden"):
+                lines.append((self.browser.el("bar").get_attribute("value"),
+                              self.browser.el("progressline").text))
         start = time.monotonic()
         got_status, text, notice = self.browser.merge(seconds=1200, during=sample)
         page_seconds = time.monotonic() - start
@@ -435,6 +439,14 @@ class Suite:
               f"{rest / (1 << 20):.0f} MiB at rest, {peak[0] / (1 << 20):.0f} MiB at the most, "
               f"+{growth:.0f} MiB", flush=True)
         check(growth < 256, f"Chromium's memory grew by {growth:.0f} MiB")
+        # The bar and its line: the console's own progress figures.
+        shown = [(int(v), t) for v, t in lines
+                 if re.fullmatch(r"合成中 +\d+%  [\d.]+ / 3000\.0 MB  [\d.]+ MB/s", t)]
+        check(shown, f"no progress line like the console's: {lines[:3]}")
+        for value, text in shown:
+            percent = int(re.search(r"(\d+)%", text).group(1))
+            check(abs(value / 10 - percent) <= 1, f"bar at {value / 10}%, line says {text}")
+        print(f"  progress: {len(shown)} samples, e.g. {shown[len(shown) // 2][1]}", flush=True)
         path = self.browser.download("out.wav", seconds=600)
         got_hash = sha256(path)
         os.remove(path)
