@@ -359,6 +359,43 @@ class Suite:
     def faults(self):
         self.case("fault: a '/' in the output name", self.slash_name)
         self.case("fault: storage runs out", self.quota)
+        self.case("storage: one output at a time, none left by a closed page",
+                  self.storage)
+
+    def stored(self):
+        """The names in the origin-private file system's top folder."""
+        return sorted(self.browser.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            (async () => {
+              const names = [];
+              for await (const name of (await navigator.storage.getDirectory()).keys()) {
+                names.push(name);
+              }
+              return names;
+            })().then(done, (e) => done(['error: ' + e]));"""))
+
+    def storage(self):
+        folder = self.folder("storage")
+        a = w.write(folder, "a.wav", w.stereo(300))
+        b = w.write(folder, "b.wav", w.stereo(100))
+        for _ in range(2):
+            self.browser.pick(a, b, "out.wav")
+            check(self.browser.merge()[0] == 0, "the merge failed")
+            names = self.stored()
+            check(len(names) == 1 and names[0].endswith(".wav"), f"stored: {names}")
+        # A failed merge keeps nothing.
+        self.browser.pick(a, w.write(folder, "mono.wav", w.riff(w.fmt(16, 1), w.chunk(b"data", b""))),
+                          "out.wav")
+        check(self.browser.merge()[0] == -1, "the merge did not fail")
+        check(self.stored() == [], f"stored after a failure: {self.stored()}")
+        self.browser.pick(a, b, "out.wav")
+        check(self.browser.merge()[0] == 0, "the merge failed")
+        # The page goes away with its output stored; the next load clears it.
+        self.browser.open(self.url)
+        end = time.monotonic() + 10
+        while self.stored() and time.monotonic() < end:
+            time.sleep(0.1)
+        check(self.stored() == [], f"left behind: {self.stored()}")
 
     def slash_name(self):
         folder = self.folder("slash")
