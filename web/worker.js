@@ -25,6 +25,11 @@ function post(message) {
 function unsupported() {
   if (typeof WebAssembly !== 'object') return 'WebAssembly';
   if (typeof FileReaderSync !== 'function') return 'FileReaderSync';
+  try {
+    new Blob([]).stream().getReader({mode: 'byob'}).releaseLock();
+  } catch (e) {
+    return 'File.stream() with a byte reader';
+  }
   if (!self.navigator || !navigator.storage ||
       typeof navigator.storage.getDirectory !== 'function') {
     return 'navigator.storage.getDirectory (origin-private file system)';
