@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Rewrites .tar.gz and .zip packages so that their bytes depend only on the
+files they hold and on one time stamp.
+
+    normalise_archive.py EPOCH FILE...
+
+Each FILE is rewritten in place with the same members and contents, and:
+  - the members in order of their path, compared folder by folder (a folder
+    before what it holds);
+  - every member owned by root (0:0), with mode 0755 (folders, and files
+    anyone may run) or 0644 (every other file);
+  - every time stamp EPOCH (seconds since 1970, UTC): the tar header, the
+    zip entry's date and time (written as UTC) and its extended time stamp;
+  - no other zip extra field (no owner ids), no gzip file name or time.
+
+cpack runs it on the tar.gz and zip packages (cmake/packageNormalise.cmake):
+its archive generators add members in the order the build folder lists them
+and record the builder's owner ids, and the zip's date and time are in the
+builder's time zone.
+"""
+import io
+import os
+import stat
+import struct
+import sys
+import tarfile
+import time
+import zipfile
+import zlib
+
+
+def path_key(name):
+    return name.rstrip("/").split("/")
+
+
+def plain_mode(mode, is_dir):
+    return 0o755 if is_dir or mode & 0o111 else 0o644
+
+
+def replace(path, data):
+    tmp = path + ".normalising"
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.chmod(tmp, stat.S_IMODE(os.stat(path).st_mode))
+    os.replace(tmp, path)
+
+
+def normalise_tar_gz(path, epoch):
+    with tarfile.open(path, "r:gz") as src:
+        members = []
+        for m in src.getmembers():
+            if not (m.isfile() or m.isdir() or m.issym()):
+                sys.exit(f"{path}: {m.name}: neither a file, a folder nor a link")
+            members.append((m, src.extractfile(m).read() if m.isfile() else None))
+    tar = io.BytesIO()
+    with tarfile.open(fileobj=tar, mode="w", format=tarfile.PAX_FORMAT) as dst:
+        for m, data in sorted(members, key=lambda e: path_key(e[0].name)):
+            m.uid = m.gid = 0
+            m.uname = m.gname = "root"
+            m.mtime = epoch
+            m.mode = 0o777 if m.issym() else plain_mode(m.mode, m.isdir())
+            m.pax_headers = {}
+            dst.addfile(m, io.BytesIO(data) if data is not None else None)
+    # A gzip stream as zlib writes it: no name, time 0, system Unix.
+    gz = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+    replace(path, gz.compress(tar.getvalue()) + gz.flush())
+
+
+def normalise_zip(path, epoch):
+    with zipfile.ZipFile(path) as src:
+        members = [(info, src.read(info)) for info in src.infolist()]
+    date_time = time.gmtime(max(epoch, 315532800))[:6]  # zip dates start in 1980
+    # The extended time stamp (0x5455): the modification time, in UTC.
+    extra = struct.pack("<HHBI", 0x5455, 5, 1, epoch)
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as dst:
+        for info, data in sorted(members, key=lambda e: path_key(e[0].filename)):
+            is_dir = info.is_dir()
+            entry = zipfile.ZipInfo(info.filename, date_time)
+            entry.create_system = 3  # Unix: the mode below is read
+            kind = stat.S_IFDIR if is_dir else stat.S_IFREG
+            mode = plain_mode(info.external_attr >> 16, is_dir)
+            entry.external_attr = (kind | mode) << 16 | (0x10 if is_dir else 0)
+            entry.extra = extra
+            if is_dir:
+                dst.writestr(entry, data, compress_type=zipfile.ZIP_STORED)
+            else:
+                dst.writestr(entry, data, compress_type=zipfile.ZIP_DEFLATED,
+                             compresslevel=9)
+    replace(path, out.getvalue())
+
+
+def main(argv):
+    if len(argv) < 2 or not argv[0].isdigit():
+        sys.exit("usage: normalise_archive.py EPOCH FILE...")
+    epoch = int(argv[0])
+    for path in argv[1:]:
+        if path.endswith(".tar.gz"):
+            normalise_tar_gz(path, epoch)
+        elif path.endswith(".zip"):
+            normalise_zip(path, epoch)
+        else:
+            sys.exit(f"{path}: neither a .tar.gz nor a .zip")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
