@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Rewrites .tar.gz and .zip packages so that their bytes depend only on the
-files they hold and on one time stamp.
+"""Rewrites packages (.tar.gz, .zip, .deb) so that their bytes depend only on
+the files they hold and on one time stamp.
 
     normalise_archive.py EPOCH FILE...
 
-Each FILE is rewritten in place with the same members and contents, and:
+Each .tar.gz or .zip is rewritten in place with the same members and
+contents, and:
   - the members in order of their path, compared folder by folder (a folder
     before what it holds);
   - every member owned by root (0:0), with mode 0755 (folders, and files
@@ -12,11 +13,14 @@ Each FILE is rewritten in place with the same members and contents, and:
   - every time stamp EPOCH (seconds since 1970, UTC): the tar header, the
     zip entry's date and time (written as UTC) and its extended time stamp;
   - no other zip extra field (no owner ids), no gzip file name or time.
+A .deb keeps its bytes but for the headers of its ar archive: each member
+owned by root, mode 0644, dated EPOCH (what it holds cpack makes
+reproducible itself).
 
-cpack runs it on the tar.gz and zip packages (cmake/packageNormalise.cmake):
-its archive generators add members in the order the build folder lists them
-and record the builder's owner ids, and the zip's date and time are in the
-builder's time zone.
+cpack runs it on every package (cmake/packageNormalise.cmake): its archive
+generators add members in the order the build folder lists them and record
+the builder's owner ids, the zip's date and time are in the builder's time
+zone, and the .deb's outer members take the builder's umask.
 """
 import io
 import os
@@ -90,6 +94,25 @@ def normalise_zip(path, epoch):
     replace(path, out.getvalue())
 
 
+def normalise_deb(path, epoch):
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    if not data.startswith(b"!<arch>\n"):
+        sys.exit(f"{path}: not an ar archive")
+    # Each member: a 60-byte header (name 16, time 12, owner 6, group 6,
+    # mode 8, size 10, "`\n"), then the data, padded to an even length.
+    pos = 8
+    while pos < len(data):
+        header = data[pos:pos + 60]
+        if len(header) < 60 or header[58:60] != b"`\n":
+            sys.exit(f"{path}: a damaged ar header at byte {pos}")
+        size = int(header[48:58])
+        fields = (b"%-12d" % epoch) + b"0     0     100644  "
+        data[pos + 16:pos + 48] = fields
+        pos += 60 + size + (size & 1)
+    replace(path, bytes(data))
+
+
 def main(argv):
     if len(argv) < 2 or not argv[0].isdigit():
         sys.exit("usage: normalise_archive.py EPOCH FILE...")
@@ -99,8 +122,10 @@ def main(argv):
             normalise_tar_gz(path, epoch)
         elif path.endswith(".zip"):
             normalise_zip(path, epoch)
+        elif path.endswith(".deb"):
+            normalise_deb(path, epoch)
         else:
-            sys.exit(f"{path}: neither a .tar.gz nor a .zip")
+            sys.exit(f"{path}: not a .tar.gz, .zip or .deb")
 
 
 if __name__ == "__main__":

@@ -1,12 +1,12 @@
 # Run by cpack after each package is made (CPACK_POST_BUILD_SCRIPTS). The
 # tar.gz and zip generators add members in the order the staging folder
 # lists them, record the builder's owner ids, and write the zip's dates in
-# the builder's time zone; cmake/normalise_archive.py rewrites those packages
-# so that two builds of one commit give the same bytes. The .deb needs no
-# help: cpack sorts its members, makes them root's and dates them
-# SOURCE_DATE_EPOCH (cmake/packageEpoch.cmake).
-if(NOT CPACK_GENERATOR MATCHES "^(TGZ|ZIP)$")
-  return()
+# the builder's time zone; the .deb's outer ar members take the builder's
+# umask (what the .deb holds, cpack sorts, makes root's and dates
+# SOURCE_DATE_EPOCH itself). cmake/normalise_archive.py rewrites each
+# package so that two builds of one commit give the same bytes.
+if(NOT CPACK_GENERATOR MATCHES "^(TGZ|ZIP|DEB)$")
+  message(FATAL_ERROR "packageNormalise: no rule for the ${CPACK_GENERATOR} generator")
 endif()
 find_program(DUVOX_PYTHON3 python3 REQUIRED)
 execute_process(
