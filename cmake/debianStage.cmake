@@ -73,9 +73,3 @@ if(NOT first MATCHES "^${CPACK_PACKAGE_NAME} \\(${CPACK_PACKAGE_VERSION}\\) ")
 endif()
 file(COPY_FILE "${CPACK_DUVOX_DEBIAN_DIR}/changelog" "${doc}/changelog")
 execute_process(COMMAND ${GZIP} -9nf "${doc}/changelog" COMMAND_ERROR_IS_FATAL ANY)
-
-# The files written here take their modes from the builder's umask (and the
-# changelog from its checkout): make them the 0644 that install() gives.
-list(TRANSFORM pages APPEND .gz)
-file(CHMOD "${doc}/copyright" "${doc}/changelog.gz" ${pages}
-     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -1,10 +1,11 @@
-# Run by cpack after each package is made (CPACK_POST_BUILD_SCRIPTS). The
+# Run by cpack after each package is made (CPACK_POST_BUILD_SCRIPTS). cpack
+# dates every member SOURCE_DATE_EPOCH (cmake/packageEpoch.cmake), but its
 # tar.gz and zip generators add members in the order the staging folder
-# lists them, record the builder's owner ids, and write the zip's dates in
-# the builder's time zone; the .deb's outer ar members take the builder's
-# umask (what the .deb holds, cpack sorts, makes root's and dates
-# SOURCE_DATE_EPOCH itself). cmake/normalise_archive.py rewrites each
-# package so that two builds of one commit give the same bytes.
+# lists them and record the builder's owner ids, the zip's dates are in the
+# builder's time zone, the .deb's folders and ar members take the builder's
+# umask, and its Installed-Size counts what the file system gives folders.
+# cmake/normalise_archive.py rewrites each package so that two builds of one
+# commit give the same bytes.
 if(NOT CPACK_GENERATOR MATCHES "^(TGZ|ZIP|DEB)$")
   message(FATAL_ERROR "packageNormalise: no rule for the ${CPACK_GENERATOR} generator")
 endif()
