@@ -139,17 +139,19 @@ void wavProgressDraw(std::uint64_t done, double seconds) {
   std::snprintf(line, sizeof line, kTextProgress, percent,
                 static_cast<double>(done) / 1e6, total / 1e6,
                 seconds > 0 ? static_cast<double>(done) / 1e6 / seconds : 0.0);
+  const std::size_t width = std::strlen(line);
+  std::string shown;
+  if (!wavTerminalTextConvert(line, width, &shown)) shown.assign(line, width);
+  if (wavTerminalProgressShow(shown, done, gProgress.total)) return;
   // A Shift_JIS character of two bytes takes two columns, in every
   // terminal that shows it, so the bytes count the columns. A line as wide
   // as the terminal would wrap, and could then not be redrawn in place.
-  const std::size_t width = std::strlen(line);
   const int columns = wavTerminalColumns(stderr);
   if (width + 1 >= static_cast<std::size_t>(columns > 0 ? columns : 80)) {
     wavProgressErase();
     return;
   }
-  std::string text = "\r";
-  if (!wavTerminalTextConvert(line, width, &text)) text.append(line, width);
+  std::string text = "\r" + shown;
   // Blanks over what a longer line before left behind.
   if (gProgress.width > width) text.append(gProgress.width - width, ' ');
   wavTerminalWrite(stderr, text);

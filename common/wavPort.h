@@ -1,5 +1,9 @@
 // What differs between the platforms duvox runs on, behind one small
-// interface. Only wavPort.cpp looks at the platform.
+// interface. Each platform has its own files, and the build picks them:
+//   wavPortPosix.cpp     files and names on POSIX systems and in the browser
+//   wavPortTerminal.cpp  the console on a POSIX terminal
+//   wavPortPage.cpp      the console in the browser: the page's own
+//   wavPortWindows.cpp   everything on Windows
 //
 // File names: on POSIX a name is the bytes the user gave, passed through
 // untouched. On Windows every name inside duvox is UTF-8, made from the
@@ -76,5 +80,13 @@ bool wavTerminalTextConvert(const char* text, std::size_t size,
 // Writes a text made by wavTerminalTextConvert (file names and numbers put
 // in as they are) to the terminal behind `stream`. Returns 0 or -1.
 int wavTerminalWrite(std::FILE* stream, const std::string& text);
+
+// Where standard error's terminal shows the progress of a merge in a
+// display of its own (the page's bar), hands it the progress line as
+// wavTerminalTextConvert made it, the bytes written and the bytes in all,
+// and returns true. A character terminal returns false: the console then
+// draws the line in place.
+bool wavTerminalProgressShow(const std::string& line, std::uint64_t done,
+                             std::uint64_t total);
 
 #endif  // DUVOX_COMMON_WAVPORT_H_

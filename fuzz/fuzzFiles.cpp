@@ -36,7 +36,13 @@ const Fds& fds() {
     f.out = dup(STDOUT_FILENO);
     f.err = dup(STDERR_FILENO);
     f.null = open(kNullDevice, O_WRONLY);
+#ifdef __EMSCRIPTEN__
+    // WebAssembly under node cannot duplicate the standard streams: there
+    // the texts are left on the console.
+    if (f.out < 0 || f.err < 0) f = Fds{};
+#else
     if (f.out < 0 || f.err < 0 || f.null < 0) std::abort();
+#endif
 #ifndef _WIN32
     if (__sanitizer_set_report_fd != nullptr) {
       __sanitizer_set_report_fd(
@@ -83,6 +89,7 @@ void fuzzFileWrite(const std::string& path, const std::uint8_t* data,
 // leading to the null device.
 FuzzQuiet::FuzzQuiet() {
   const Fds& f = fds();
+  if (f.null < 0) return;
   std::fflush(stdout);
   std::fflush(stderr);
   dup2(f.null, STDOUT_FILENO);
@@ -91,6 +98,7 @@ FuzzQuiet::FuzzQuiet() {
 
 FuzzQuiet::~FuzzQuiet() {
   const Fds& f = fds();
+  if (f.null < 0) return;
   std::fflush(stdout);
   std::fflush(stderr);
   dup2(f.out, STDOUT_FILENO);

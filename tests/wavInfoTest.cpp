@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/capture.h"
 #include "support/testDir.h"
 #include "support/wavBuilder.h"
 
@@ -15,11 +16,11 @@ class WavInfoTest : public TempDirTest {
   int inspect(const std::string& bytes, WavInfo* info) {
     const std::string name = path("in.wav");
     fileWrite(name, bytes);
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
+    captureStdoutStart();
+    captureStderrStart();
     const int result = wavInfoRead(name.c_str(), info);
-    out_ = ::testing::internal::GetCapturedStdout();
-    err_ = ::testing::internal::GetCapturedStderr();
+    out_ = capturedStdout();
+    err_ = capturedStderr();
     return result;
   }
   std::string out_;
@@ -139,9 +140,9 @@ TEST_F(WavInfoTest, RejectionsReturnMinusOne) {
 
 TEST_F(WavInfoTest, MissingFileFails) {
   WavInfo info;
-  ::testing::internal::CaptureStderr();
+  captureStderrStart();
   EXPECT_EQ(-1, wavInfoRead(path("missing.wav").c_str(), &info));
-  ::testing::internal::GetCapturedStderr();
+  capturedStderr();
 }
 
 }  // namespace

@@ -268,7 +268,17 @@ std::string iconvTo(const std::string& charset, const std::string& utf8) {
   return out;
 }
 
-std::string sjis(const std::string& utf8) { return iconvTo("CP932", utf8); }
+std::string sjis(const std::string& utf8) {
+  // The C library of WebAssembly builds (musl) knows no CP932, only
+  // Shift_JIS, which has every character the texts use.
+  static const std::string charset = [] {
+    const iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "SHIFT_JIS";
+    iconv_close(cd);
+    return "CP932";
+  }();
+  return iconvTo(charset, utf8);
+}
 
 namespace {
 

@@ -1,0 +1,28 @@
+// The console on a POSIX terminal: is a stream one, how wide is it, and
+// writing to it.
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/wavPort.h"
+
+bool wavStreamIsTerminal(std::FILE* stream) {
+  return isatty(fileno(stream)) == 1;
+}
+
+int wavTerminalColumns(std::FILE* stream) {
+  struct winsize size {};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+int wavTerminalWrite(std::FILE* stream, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0
+                                                                         : -1;
+}
+
+// A terminal gets the progress line drawn in place.
+bool wavTerminalProgressShow(const std::string&, std::uint64_t, std::uint64_t) {
+  return false;
+}
