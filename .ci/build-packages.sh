@@ -12,7 +12,9 @@
 # it and checks the result against the release's SHA256SUMS.
 #
 # A new package belongs here: whatever this script leaves in build/packages
-# is summed, and compared by .ci/package.sh.
+# is summed, and compared by .ci/package.sh. A .zip or .tar.gz made by other
+# means than cpack is made reproducible with
+#   python3 cmake/normalise_archive.py "$SOURCE_DATE_EPOCH" FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ python3 git dpkg-dev \
@@ -23,13 +25,18 @@ out=build/packages
 rm -rf "$out" build/package build/package-win32 build/package-win64
 mkdir -p "$out"
 
+# Every time stamp in the packages; cpack takes it from here too.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  echo "packages dated $(TZ=UTC git log -1 --format='%cd, the last commit (%h)' \
-    --date=format-local:'%Y-%m-%d %H:%M:%S UTC' 2>/dev/null ||
-    echo "(git cannot tell the last commit)")"
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) || {
+    echo "build-packages: git cannot tell the last commit; set SOURCE_DATE_EPOCH" >&2
+    exit 1
+  }
+  from="the last commit, $(git log -1 --format=%h)"
 else
-  echo "packages dated SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+  from="SOURCE_DATE_EPOCH"
 fi
+export SOURCE_DATE_EPOCH
+echo "packages dated $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') ($from)"
 
 for preset in package package-win32 package-win64; do
   cmake --preset "$preset"
