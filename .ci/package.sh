@@ -63,8 +63,11 @@ echo "rebuilding $commit in $rebuild/duvox (log: $rebuild/build.log)"
 (umask 0002 &&
   git clone --quiet --no-checkout "$PWD" "$rebuild/duvox" &&
   cd "$rebuild/duvox" && git checkout --quiet --detach "$commit" &&
-  TZ=JST-9 faketime '+1 day' bash .ci/build-packages.sh) >"$rebuild/build.log" 2>&1 ||
+  TZ=JST-9 faketime '+1 day' bash -c \
+    'echo "rebuild in $PWD: clock $(date), umask $(umask)"; exec bash .ci/build-packages.sh') \
+  >"$rebuild/build.log" 2>&1 ||
   { tail -n 40 "$rebuild/build.log"; fail "the rebuild failed"; }
+head -n 2 "$rebuild/build.log"
 again=$rebuild/duvox/$out
 (cd "$out" && find . -type f | LC_ALL=C sort) >"$rebuild/files-1"
 (cd "$again" && find . -type f | LC_ALL=C sort) >"$rebuild/files-2"
