@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # CI leg: the packages. Builds all four from scratch (the Linux tar.gz and
-# .deb, the win32 and win64 zips) into build/packages, then meets each the
-# way a user would:
+# .deb, the win32 and win64 zips) into build/packages with
+# .ci/build-packages.sh, which also writes their SHA256SUMS. Then builds them
+# again from a fresh clone of the same commit in another folder, a day later
+# by the clock (faketime), under another umask and time zone, and requires
+# the same bytes: every file of the one build/packages must be in the other,
+# byte for byte, and no other. Then it meets each package the way a user
+# would:
 #   - the .deb: lintian (errors fail), installed with apt-get, duvox run from
 #     the PATH on the shipped examples, both manual pages found by man, then
 #     removed again;
@@ -20,15 +25,22 @@ cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ python3 python3-pefile libc-bin binutils \
   dpkg-dev lintian mandoc groff man-db unzip \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
-  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 git faketime
 bash .ci/locale.sh ja_JP.UTF-8
 
 fail() { echo "package leg: $*" >&2; exit 1; }
 
 out=build/packages
 scratch=build/package-check
-rm -rf "$out" "$scratch" build/package build/package-win32 build/package-win64
+rebuild=build/package-rebuild
+rm -rf "$out" "$scratch" "$rebuild" build/package build/package-win32 build/package-win64
 mkdir -p "$out" "$scratch"
+
+# The second build is of the commit: changes not committed would differ.
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  git status --short --untracked-files=no >&2
+  fail "the working tree has changes not committed; the rebuild from a clone of HEAD would not have them"
+fi
 
 # Wine for the win64 zip, in a prefix of its own, set up during the builds.
 # LANG=ja_JP.UTF-8 gives Wine the ANSI code page 932.
@@ -41,11 +53,42 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 LANG=ja_JP.UTF-8 "$wine" wineboot -i >"$scratch/wineboot.log" 2>&1 &
 wineboot=$!
 
-for preset in package package-win32 package-win64; do
-  cmake --preset "$preset"
-  cmake --build --preset "$preset" -j2
-  (cd "build/$preset" && cpack -B "$PWD/../packages")
-done
+bash .ci/build-packages.sh
+
+# ---- the same packages again: another folder, another day, umask, zone
+# JST-9 is Japan's time as POSIX spells it, without the time zone database.
+commit=$(git rev-parse HEAD)
+mkdir -p "$rebuild"
+echo "rebuilding $commit in $rebuild/duvox (log: $rebuild/build.log)"
+(umask 0002 &&
+  git clone --quiet --no-checkout "$PWD" "$rebuild/duvox" &&
+  cd "$rebuild/duvox" && git checkout --quiet --detach "$commit" &&
+  TZ=JST-9 faketime '+1 day' bash -c \
+    'echo "rebuild in $PWD: clock $(date), umask $(umask)"; exec bash .ci/build-packages.sh') \
+  >"$rebuild/build.log" 2>&1 ||
+  { tail -n 40 "$rebuild/build.log"; fail "the rebuild failed"; }
+head -n 2 "$rebuild/build.log"
+again=$rebuild/duvox/$out
+(cd "$out" && find . -type f | LC_ALL=C sort) >"$rebuild/files-1"
+(cd "$again" && find . -type f | LC_ALL=C sort) >"$rebuild/files-2"
+diff -u "$rebuild/files-1" "$rebuild/files-2" ||
+  fail "the two builds made different files in $out"
+differ=()
+while read -r f; do
+  cmp -s "$out/$f" "$again/$f" || differ+=("${f#./}")
+done <"$rebuild/files-1"
+if [ "${#differ[@]}" -gt 0 ]; then
+  # What differs, shown by diffoscope (installed only when needed).
+  if bash .ci/apt.sh diffoscope-minimal >/dev/null 2>&1; then
+    for f in "${differ[@]}"; do
+      diffoscope --text - --max-text-report-size 200000 "$out/$f" "$again/$f" || true
+    done
+  fi
+  fail "the rebuild differs in: ${differ[*]}"
+fi
+(cd "$out" && sha256sum --check --quiet SHA256SUMS) || fail "SHA256SUMS does not check"
+echo "the rebuild is byte for byte the same; SHA-256 of both builds:"
+cat "$out/SHA256SUMS"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/package/CMakeCache.txt)
 [[ $version =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "no project version in the cache"
@@ -231,5 +274,6 @@ cmp docs/merge.svg "$scratch/merge.svg" ||
   fail "docs/merge.svg is out of date: run examples/picture.py build/package/duvox"
 echo "docs/merge.svg matches the examples"
 
-echo "package leg passed; artifacts:"
-ls -l "$deb" "$tgz" "$zip32" "$zip64"
+echo "package leg passed; artifacts (the same bytes from both builds):"
+ls -l "$out"
+cat "$out/SHA256SUMS"

@@ -53,6 +53,15 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_SOURCE_GENERATOR "")
 
+# Reproducible packages: the same commit gives the same bytes, wherever and
+# whenever it is built (with the package presets, which keep build paths and
+# link times out of the binaries). Time stamps come from SOURCE_DATE_EPOCH or
+# the last commit; member order, owners and modes are fixed after packing.
+set(CPACK_DUVOX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_DUVOX_NORMALISE_ARCHIVE ${CMAKE_CURRENT_LIST_DIR}/normalise_archive.py)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/packageEpoch.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packageNormalise.cmake)
+
 if(WIN32)
   # What a Windows user unpacks: the program beside its README and licence,
   # as text files with CR LF line ends (and a UTF-8 byte order mark on the

@@ -123,13 +123,24 @@ constexpr std::chrono::milliseconds kWavProgressInterval{250};
 
 // Overwrites the line with blanks and leaves the cursor where the line
 // began, so the screen is as it was before the line was drawn.
+// A line drawn before duvox was sent to the background (Ctrl-Z, then bg)
+// is left as it is: the shell has written below it since, and blanks would
+// land in what the user types.
 void wavProgressErase() {
   if (gProgress.width == 0) return;
-  wavTerminalWrite(stderr, "\r" + std::string(gProgress.width, ' ') + "\r");
+  if (wavTerminalIsForeground(stderr)) {
+    wavTerminalWrite(stderr, "\r" + std::string(gProgress.width, ' ') + "\r");
+  }
   gProgress.width = 0;
 }
 
 void wavProgressDraw(std::uint64_t done, double seconds) {
+  // In the background of its terminal duvox draws nothing; it may be
+  // brought to the foreground later, and draws from then on.
+  if (!wavTerminalIsForeground(stderr)) {
+    gProgress.width = 0;
+    return;
+  }
   const double total = static_cast<double>(gProgress.total);
   const unsigned percent =
       gProgress.total == 0

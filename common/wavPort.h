@@ -68,6 +68,14 @@ bool wavStreamIsTerminal(std::FILE* stream);
 // The terminal's width in columns, or 0 when it cannot be told.
 int wavTerminalColumns(std::FILE* stream);
 
+// False while duvox runs in the background of the terminal behind `stream`
+// (POSIX job control: `duvox a b c &` in a shell), where a line drawn in
+// place would land in whatever the user does meanwhile. True in the
+// terminal's foreground process group, and where the terminal has no
+// foreground group that could be another's (it is not duvox's controlling
+// terminal; a Windows console; the page).
+bool wavTerminalIsForeground(std::FILE* stream);
+
 // Converts `size` bytes of Shift_JIS text into what a terminal shows and
 // appends them to `out`. On POSIX that is the character
 // set of the user's locale (LC_CTYPE); on Windows it is UTF-8, written as

@@ -40,6 +40,9 @@ bool wavStreamIsTerminal(std::FILE* stream) {
 // The page wraps lines itself.
 int wavTerminalColumns(std::FILE*) { return 0; }
 
+// The page runs one duvox at a time, in front.
+bool wavTerminalIsForeground(std::FILE*) { return true; }
+
 int wavTerminalWrite(std::FILE* stream, const std::string& text) {
   wavPageWrite(stream == stderr ? 2 : 1, text.data(), text.size());
   return 0;

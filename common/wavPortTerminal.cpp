@@ -17,6 +17,14 @@ int wavTerminalColumns(std::FILE* stream) {
   return size.ws_col;
 }
 
+bool wavTerminalIsForeground(std::FILE* stream) {
+  // tcgetpgrp fails (ENOTTY) on a terminal that is not the process's
+  // controlling terminal: no job of a shell of that terminal, so none
+  // that could be in the background.
+  const pid_t group = tcgetpgrp(fileno(stream));
+  return group == -1 || group == getpgrp();
+}
+
 int wavTerminalWrite(std::FILE* stream, const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size() ? 0
                                                                          : -1;

@@ -237,6 +237,9 @@ int wavTerminalColumns(std::FILE* stream) {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
+// A console has no background jobs.
+bool wavTerminalIsForeground(std::FILE*) { return true; }
+
 // A console shows every character whatever its code page when it is given
 // UTF-16, so the text is taken from code page 932 to Unicode here.
 bool wavTerminalTextConvert(const char* text, std::size_t size,

@@ -182,7 +182,8 @@ std::vector<std::u32string> screenOf(const std::string& text) {
 
 // A merge slowed down to several seconds (every write of the tool delayed
 // by strace) shows its progress on a terminal, and the final screen is that
-// of the texts alone; into files, not one byte is added.
+// of the texts alone; in the background of its terminal it draws none, and
+// into files, not one byte is added.
 TEST_F(CliTerminalTest, ProgressLeavesNoTrace) {
   requireLocale("C.UTF-8");
   // LeakSanitizer, where the tool is built with it, stops the process with
@@ -213,16 +214,34 @@ TEST_F(CliTerminalTest, ProgressLeavesNoTrace) {
       ra.out + rb.out + mergedText("a.wav", "b.wav", "out.wav");
   const std::string err = ra.err + rb.err;
 
-  const CliResult r =
-      cliRunTerminal({"a.wav", "b.wav", "out.wav"}, dir_.string(), "C.UTF-8",
-                     CliStream::kTerminal, CliStream::kTerminal, slow);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, out);
-  EXPECT_NE(r.err.find("合成中"), std::string::npos) << "no progress shown";
-  EXPECT_NE(r.err.find("/ 8.0 MB"), std::string::npos);
-  EXPECT_NE(r.err, err);
-  EXPECT_EQ(screenOf(r.err), screenOf(err));
-  const std::string merged = fileRead(path("out.wav"));
+  const struct {
+    CliJob job;
+    bool progress;
+    const char* what;
+  } cases[] = {
+      {CliJob::kOutside, true, "not its controlling terminal"},
+      {CliJob::kForeground, true, "in front: duvox a.wav b.wav out.wav"},
+      {CliJob::kBackground, false, "behind: duvox a.wav b.wav out.wav &"},
+  };
+  std::string merged;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CliResult r =
+        cliRunTerminal({"a.wav", "b.wav", "out.wav"}, dir_.string(), "C.UTF-8",
+                       CliStream::kTerminal, CliStream::kTerminal, slow, c.job);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, out);
+    if (c.progress) {
+      EXPECT_NE(r.err.find("合成中"), std::string::npos) << "no progress shown";
+      EXPECT_NE(r.err.find("/ 8.0 MB"), std::string::npos);
+      EXPECT_NE(r.err, err);
+      EXPECT_EQ(screenOf(r.err), screenOf(err));
+    } else {
+      EXPECT_EQ(r.err, err) << "not a byte but the texts";
+    }
+    if (merged.empty()) merged = fileRead(path("out.wav"));
+    EXPECT_TRUE(fileRead(path("out.wav")) == merged);
+  }
 
   const CliResult p =
       cliRunTerminal({"a.wav", "b.wav", "out.wav"}, dir_.string(), "C.UTF-8",

@@ -309,7 +309,7 @@ Pty ptyOpen() {
 CliResult cliRunTerminal(const std::vector<std::string>& args,
                          const std::string& dir, const std::string& lang,
                          CliStream out, CliStream err,
-                         const std::vector<std::string>& wrapper) {
+                         const std::vector<std::string>& wrapper, CliJob job) {
   const fs::path capture = captureFolder(dir);
   const std::string outPath = (capture / "stdout").string();
   const std::string errPath = (capture / "stderr").string();
@@ -345,6 +345,26 @@ CliResult cliRunTerminal(const std::vector<std::string>& args,
     unsetenv("LC_CTYPE");
     unsetenv("LANGUAGE");
     setenv("LANG", lang.c_str(), 1);
+    if (job != CliJob::kOutside) {
+      // A session of its own whose controlling terminal is that terminal;
+      // its process group is the terminal's foreground group.
+      const int tty = err == CliStream::kTerminal ? 2 : 1;
+      if (setsid() < 0 || ioctl(tty, TIOCSCTTY, 0) != 0) _exit(126);
+    }
+    if (job == CliJob::kBackground) {
+      // This process stays in front, as a shell does, and waits for the
+      // tool, which runs in a process group of its own.
+      const pid_t tool = fork();
+      if (tool < 0) _exit(126);
+      if (tool > 0) {
+        int raw = 0;
+        while (waitpid(tool, &raw, 0) < 0) {
+          if (errno != EINTR) _exit(126);
+        }
+        _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 126);
+      }
+      if (setpgid(0, 0) != 0) _exit(126);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

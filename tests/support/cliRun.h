@@ -28,15 +28,26 @@ CliResult cliRun(const std::vector<std::string>& args, const std::string& dir,
 // How one of the tool's standard streams is connected.
 enum class CliStream { kFile, kTerminal };
 
+// Where the tool runs with respect to the terminal on its standard error
+// (standard output's when only that is one).
+enum class CliJob {
+  kOutside,     // the terminal is not its controlling terminal
+  kForeground,  // a session of its own with that terminal, in front
+  kBackground,  // the same, in a process group that is not in front, as a
+                // job-control shell runs `duvox a b c &`
+};
+
 // Runs duvox as cliRun does, each standard stream on a pseudo-terminal or a
 // file as asked, with LANG=`lang` (and no other LC_ variable), and returns
 // the bytes each stream received. The terminals are raw (no CR is added to
 // a line feed) and 100 columns wide. `wrapper` (strace, say) goes before
-// the tool on its command line when not empty.
+// the tool on its command line when not empty; it runs in the tool's
+// process group.
 CliResult cliRunTerminal(const std::vector<std::string>& args,
                          const std::string& dir, const std::string& lang,
                          CliStream out, CliStream err,
-                         const std::vector<std::string>& wrapper = {});
+                         const std::vector<std::string>& wrapper = {},
+                         CliJob job = CliJob::kOutside);
 
 // The UTF-8 text in the character set `charset`, by the system's iconv.
 std::string iconvTo(const std::string& charset, const std::string& utf8);
