@@ -19,10 +19,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ python3 git dpkg-dev \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
-  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 emscripten
 
 out=build/packages
-rm -rf "$out" build/package build/package-win32 build/package-win64
+rm -rf "$out" build/package build/package-win32 build/package-win64 build/package-web
 mkdir -p "$out"
 
 # Every time stamp in the packages; cpack takes it from here too.
@@ -38,7 +38,7 @@ fi
 export SOURCE_DATE_EPOCH
 echo "packages dated $(date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S UTC') ($from)"
 
-for preset in package package-win32 package-win64; do
+for preset in package package-win32 package-win64 package-web; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j2
   (cd "build/$preset" && cpack -B "$PWD/../packages")

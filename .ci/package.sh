@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# CI leg: the packages. Builds all four from scratch (the Linux tar.gz and
-# .deb, the win32 and win64 zips) into build/packages with
+# CI leg: the packages. Builds all five from scratch (the Linux tar.gz and
+# .deb, the win32 and win64 zips, the web zip) into build/packages with
 # .ci/build-packages.sh, which also writes their SHA256SUMS. Then builds them
 # again from a fresh clone of the same commit in another folder, a day later
 # by the clock (faketime), under another umask and time zone, and requires
@@ -15,6 +15,8 @@
 #   - the zips: exactly duvox.exe, README.txt and LICENSE.txt (CR LF), the
 #     win64 duvox.exe run under Wine on the examples with the same results
 #     as on Linux, the version resource of both .exe files read back;
+#   - the web zip: exactly the site the package-web build made, with the
+#     licence (.ci/web.sh drives that site in a browser);
 #   - the manual pages: mandoc -Tlint, groff -ww and man without a word;
 #   - cmake --install: the documented tree;
 #   - docs/merge.svg: regenerated from the examples, must equal the
@@ -33,7 +35,8 @@ fail() { echo "package leg: $*" >&2; exit 1; }
 out=build/packages
 scratch=build/package-check
 rebuild=build/package-rebuild
-rm -rf "$out" "$scratch" "$rebuild" build/package build/package-win32 build/package-win64
+rm -rf "$out" "$scratch" "$rebuild" build/package build/package-win32 build/package-win64 \
+  build/package-web
 mkdir -p "$out" "$scratch"
 
 # The second build is of the commit: changes not committed would differ.
@@ -96,14 +99,15 @@ deb=$out/duvox_${version}_amd64.deb
 tgz=$out/duvox-$version-linux-x86_64.tar.gz
 zip32=$out/duvox-$version-win32.zip
 zip64=$out/duvox-$version-win64.zip
-for f in "$deb" "$tgz" "$zip32" "$zip64"; do
+webzip=$out/duvox-$version-web.zip
+for f in "$deb" "$tgz" "$zip32" "$zip64" "$webzip"; do
   [ -f "$f" ] || fail "$f was not built"
 done
-for f in "$deb" "$tgz" "$zip32" "$zip64"; do
+for f in "$deb" "$tgz" "$zip32" "$zip64" "$webzip"; do
   grep -qF "$(basename "$f")" README.md || fail "README.md does not name $(basename "$f")"
 done
 echo "packages of duvox $version:"
-ls -l "$deb" "$tgz" "$zip32" "$zip64"
+ls -l "$deb" "$tgz" "$zip32" "$zip64" "$webzip"
 
 # Runs $1 (a duvox) on the examples in the folder $2 (created), keeping
 # standard output, standard error, the exit status and the output file.
@@ -267,6 +271,20 @@ for f in stdout stderr usage.stderr; do
     fail "the win64 duvox.exe writes another $f than Linux"
 done
 echo "win64 zip: duvox.exe under Wine gives Linux's exit status, texts and out.wav"
+
+# ---- the web zip: the site as built, and the licence
+site=build/package-web/site
+unzip -Z1 "$webzip" | LC_ALL=C sort >"$scratch/web-files"
+(cd "$site" && ls; echo LICENSE.txt) | LC_ALL=C sort | sed "s|^|duvox-$version-web/|" |
+  diff -u - "$scratch/web-files" || fail "$webzip holds other files than the site"
+unzip -q -o "$webzip" -d "$scratch"
+for f in "$site"/*; do
+  cmp "$f" "$scratch/duvox-$version-web/$(basename "$f")" || fail "$webzip: $(basename "$f") differs"
+done
+cmp LICENSE "$scratch/duvox-$version-web/LICENSE.txt" || fail "$webzip: LICENSE.txt differs"
+grep -q 'http-equiv="Content-Security-Policy"' "$scratch/duvox-$version-web/index.html" ||
+  fail "$webzip: the page has no Content-Security-Policy"
+echo "web zip: the site as built, with its licence"
 
 # ---- the picture in the README
 /usr/bin/python3 examples/picture.py build/package/duvox "$scratch/merge.svg"

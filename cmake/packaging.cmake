@@ -8,9 +8,19 @@
 #              duvox_<version>_<arch>.deb
 #     Windows: duvox-<version>-win32.zip or -win64.zip (duvox.exe,
 #              README.txt, LICENSE.txt with CR LF line ends)
+#     the page (emscripten): duvox-<version>-web.zip (the site)
 include(GNUInstallDirs)
 
-# The page (preset web): the site as one zip, duvox-<version>-web.zip, to
+# Reproducible packages: the same commit gives the same bytes, wherever and
+# whenever it is built (with the package presets, which keep build paths and
+# link times out of the binaries). Time stamps come from SOURCE_DATE_EPOCH or
+# the last commit; member order, owners and modes are fixed after packing.
+set(CPACK_DUVOX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_DUVOX_NORMALISE_ARCHIVE ${CMAKE_CURRENT_LIST_DIR}/normalise_archive.py)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/packageEpoch.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packageNormalise.cmake)
+
+# The page (presets web, package-web): the site as one zip, duvox-<version>-web.zip, to
 # put on any static web server. Nothing else of the tool is installed there.
 if(EMSCRIPTEN)
   install(FILES ${DUVOX_SITE_FILES} DESTINATION . COMPONENT web)
@@ -52,15 +62,6 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE
     GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_SOURCE_GENERATOR "")
-
-# Reproducible packages: the same commit gives the same bytes, wherever and
-# whenever it is built (with the package presets, which keep build paths and
-# link times out of the binaries). Time stamps come from SOURCE_DATE_EPOCH or
-# the last commit; member order, owners and modes are fixed after packing.
-set(CPACK_DUVOX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_DUVOX_NORMALISE_ARCHIVE ${CMAKE_CURRENT_LIST_DIR}/normalise_archive.py)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/packageEpoch.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packageNormalise.cmake)
 
 if(WIN32)
   # What a Windows user unpacks: the program beside its README and licence,
