@@ -27,7 +27,9 @@
 
   let worker = null;
   let workerReady = false;
+  let workerWorked = false;  // a Worker of this page has once been ready
   let running = false;
+  let runName = '';          // the output's name as the running merge has it
   let outputUrl = null;
 
   function noticeShow(ja, en) {
@@ -96,9 +98,16 @@
     if (worker) worker.terminate();
     worker = null;
     workerReady = false;
+    if (running) runEnd(-1);
+    if (!workerWorked) {
+      // It never started (its files did not load): another would fare no
+      // better.
+      noticeShow('合成処理を開始できませんでした。ページを読み込み直してください。(' + detail + ')',
+                 'The merge could not be started. Please reload the page.');
+      return;
+    }
     noticeShow('合成処理が異常終了しました。もう一度お試しください。(' + detail + ')',
                'The merge stopped unexpectedly. Please try again.');
-    if (running) runEnd(-1);
     workerStart();
   }
 
@@ -106,6 +115,7 @@
     switch (m.type) {
       case 'ready':
         workerReady = true;
+        workerWorked = true;
         buttonUpdate();
         break;
       case 'unsupported':
@@ -137,6 +147,7 @@
     if (running || !workerReady) return;
     noticeHide();
     const name = outname.value;
+    runName = name;
     running = true;
     buttonUpdate();
     consoleBox.textContent = '';
@@ -176,8 +187,8 @@
       noticeShow('ブラウザーの記憶領域が足りなくなりました。ディスクの空きを増やしてからもう一度お試しください。',
                  'The browser ran out of storage for the output. Free some disk space and try again.');
     } else if (m.error) {
-      noticeShow('ファイルを読み書きできませんでした: ' + m.error,
-                 'A file could not be read or written: ' + m.error);
+      noticeShow('ファイルを読み書きできませんでした。選んだ後にファイルが変わったか、消えたのかもしれません: ' + m.error,
+                 'A file could not be read or written; it may have changed or gone away since it was picked: ' + m.error);
     }
     if (m.status !== 0 || !m.outputCreated) {
       // Never a half file: what a failed run wrote goes at once.
@@ -190,8 +201,8 @@
       const file = await handle.getFile();
       outputUrl = URL.createObjectURL(file);
       download.href = outputUrl;
-      download.download = outname.value;
-      $('outsize').textContent = outname.value + ' (' +
+      download.download = runName;
+      $('outsize').textContent = runName + ' (' +
           file.size.toLocaleString('ja-JP') + ' バイト / bytes)';
       player.src = outputUrl;
       if (m.picture) pictureDraw(m.picture);
@@ -231,7 +242,7 @@
       {title: '', label: '右 right', data: p.long[1], colour: () => COLOURS.longR},
       {title: p.shortName, label: '左 left', data: p.short[0], colour: () => COLOURS.shortL},
       {title: '', label: '右 right', data: p.short[1], colour: () => COLOURS.shortR},
-      {title: outname.value, label: '左 left', data: p.out[0],
+      {title: runName, label: '左 left', data: p.out[0],
        colour: (i) => p.out[0][i] === p.long[0][i] ? COLOURS.longL : COLOURS.other},
       {title: '', label: '右 right', data: p.out[1],
        colour: (i) => {

@@ -85,15 +85,19 @@ mergeInto(LibraryManager.library, {
           filled += got.value.byteLength;
         }
       } catch (e) {
-        // The file changed or went away since it was picked.
         node.reader = null;
-        node.pageMount.state.error = String(e && e.message || e);
         throw e;
       } finally {
         node.buffer = buffer;
       }
       node.readerAt = position + filled;
       node.window = {start: position, length: filled, size: size};
+      if (filled === 0) {
+        // Short of the size it had when it was picked: the file changed or
+        // went away since (some browsers end the stream without an error).
+        node.pageMount.state.error = node.file.name + ': ' + position +
+            ' / ' + node.size + ' bytes';
+      }
     },
 
     node_ops: {
@@ -160,8 +164,11 @@ mergeInto(LibraryManager.library, {
           Asyncify.handleSleep(function(wakeUp) {
             PAGEFS.windowFill(node, position).then(function() {
               wakeUp(0);
-            }, function() {
+            }, function(e) {
+              // The file changed or went away since it was picked.
               node.window = {start: 0, length: 0, size: 0};
+              node.pageMount.state.error = node.file.name + ': ' +
+                  String(e && e.message || e);
               wakeUp(0);
             });
           });

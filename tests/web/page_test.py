@@ -361,6 +361,25 @@ class Suite:
         self.case("fault: storage runs out", self.quota)
         self.case("storage: one output at a time, none left by a closed page",
                   self.storage)
+        self.case("fault: an input changed after it was picked", self.input_changed)
+
+    def input_changed(self):
+        """A file changed after it was picked cannot be read any more (the
+        browser sees its new time): duvox's own text, and a line saying
+        why."""
+        folder = self.folder("changed")
+        a = w.write(folder, "a.wav", w.stereo(300))
+        b = w.write(folder, "b.wav", w.stereo(100))
+        self.browser.pick(a, b, "out.wav")
+        time.sleep(0.1)
+        w.write(folder, "a.wav", w.stereo(300, seed=9))
+        os.utime(a, (time.time() + 60, time.time() + 60))
+        status, text, notice = self.browser.merge()
+        check(status == -1, f"exit status {status}")
+        check(text.startswith("\nファイル名[a.wav]\n"), f"texts {text!r}")
+        check("could not be read" in notice, f"notice {notice!r}, texts {text!r}")
+        check(not self.browser.el("download").get_attribute("href"),
+              "a failed run offers a download")
 
     def stored(self):
         """The names in the origin-private file system's top folder."""
