@@ -1,0 +1,457 @@
+#!/usr/bin/python3
+"""Times the page's merge in headless Chromium against the browser's floor.
+
+Writes a 16-bit stereo pair (the longer input with SIZE bytes of data, the
+second about 60% of it) into a scratch folder, serves the built site on
+127.0.0.1 with bench/webFloor.js beside it, and in one headless Chromium
+page times, alternating, after one untimed warm-up of each:
+
+  page   the page's own merge, from the click on #merge to #result's
+         data-exit (duvox in the Worker: both inputs read in slices of the
+         Files, the output written to the origin-private file system);
+  floor  a Worker of the same page that reads both inputs with
+         File.stream() and writes as many bytes as the output has to the
+         same storage through a synchronous access handle, in 4 MiB blocks.
+
+It prints the medians, the page/floor ratio, the console tool's own time on
+the same files for the record, and the memory of all Chromium processes
+(summed PSS and RSS from /proc) at rest before a merge and at the peak
+during it, sampled every 50 ms.
+
+Usually started by bench/web.sh, which builds the site and the console tool
+first. Needs Debian's chromium, chromium-driver and python3-selenium (so it
+runs with /usr/bin/python3). A benchmark, not a test.
+"""
+
+import argparse
+import functools
+import hashlib
+import http.server
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bench import GIB, human, parse_size, write_wav  # noqa: E402
+
+from selenium import webdriver  # noqa: E402
+from selenium.webdriver.chrome.service import Service  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FLOOR_JS = "webFloor.js"
+FLOOR_STORE = "bench-floor.wav"
+BITS = 16
+
+
+# ---- the pair
+
+def pair_write(folder, data_size):
+    """The longer input with data_size bytes of data, the other ~60%."""
+    frame = 2 * BITS // 8
+    data_size = data_size // frame * frame
+    second = data_size * 3 // 5 // frame * frame
+    a = os.path.join(folder, "a.wav")
+    b = os.path.join(folder, "b.wav")
+    write_wav(a, BITS, data_size, seed=1)
+    write_wav(b, BITS, second, seed=2)
+    return a, b
+
+
+def sha256(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(1 << 22)
+            if not block:
+                return h.hexdigest()
+            h.update(block)
+
+
+# ---- the server: the site, and the floor Worker beside it
+
+# With --profile, worker.js is served with this appended: it times, inside
+# the Worker, what the page's file system spends reading the Files
+# (FileReaderSync), copying windows into duvox's memory and writing the
+# output (the access handle), and the whole of duvox's run; the rest of a
+# run is duvox itself (WebAssembly, its C library). The figures go to the
+# bench over a BroadcastChannel when a run ends. The site is not changed.
+PROFILE_JS = r"""
+;(() => {
+  const channel = new BroadcastChannel('duvox-bench');
+  let t = {};
+  const reset = () => { t = {fileRead: 0, fileReads: 0, fsRead: 0, fsReads: 0,
+                            write: 0, writes: 0, main: 0}; };
+  reset();
+  const timed = (object, name, key, count) => {
+    const original = object[name];
+    object[name] = function() {
+      const start = performance.now();
+      try { return original.apply(this, arguments); }
+      finally { t[key] += performance.now() - start; t[count]++; }
+    };
+  };
+  moduleGet().then((M) => {
+    timed(M.PAGEFS, 'windowLoad', 'fileRead', 'fileReads');
+    timed(M.PAGEFS.stream_ops, 'read', 'fsRead', 'fsReads');
+    timed(M.PAGEFS.stream_ops, 'write', 'write', 'writes');
+    timed(M, 'callMain', 'main', 'mains');
+  });
+  const post = self.postMessage.bind(self);
+  self.postMessage = (message) => {
+    if (message && message.type === 'end') { channel.postMessage(t); reset(); }
+    post(message);
+  };
+})();
+"""
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+    profile = False
+
+    def do_GET(self):
+        if self.profile and self.path.split("?")[0] == "/worker.js":
+            with open(super().translate_path(self.path), "rb") as f:
+                body = f.read() + PROFILE_JS.encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/javascript")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        super().do_GET()
+
+    def translate_path(self, path):
+        if path.split("?")[0] == "/" + FLOOR_JS:
+            return os.path.join(HERE, FLOOR_JS)
+        return super().translate_path(path)
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(site, profile):
+    Handler.profile = profile
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(Handler, directory=site))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# ---- memory of the browser's processes
+
+def descendants(root):
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append(int(name))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        for child in children.get(pid, []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def memory_kib(pids):
+    """(summed PSS, summed RSS) of the processes, in KiB."""
+    pss = rss = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+                    elif line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+        except OSError:
+            pass  # gone meanwhile
+    return pss, rss
+
+
+class Sampler:
+    """The peak of the Chromium processes' memory while it runs."""
+
+    def __init__(self, driver_pid, period=0.05):
+        self.driver_pid = driver_pid
+        self.period = period
+
+    def now(self):
+        pids = [p for p in descendants(self.driver_pid)]
+        return memory_kib(pids)
+
+    def __enter__(self):
+        self.peak = (0, 0)
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.loop, daemon=True)
+        self.thread.start()
+        return self
+
+    def loop(self):
+        pids = descendants(self.driver_pid)
+        next_pids = time.monotonic() + 1
+        while not self.stop.is_set():
+            if time.monotonic() > next_pids:  # renderers may come and go
+                pids = descendants(self.driver_pid)
+                next_pids = time.monotonic() + 1
+            pss, rss = memory_kib(pids)
+            self.peak = (max(self.peak[0], pss), max(self.peak[1], rss))
+            self.stop.wait(self.period)
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()
+
+
+# ---- the page
+
+PAGE_RUN = """
+const [profiling, done] = arguments;
+const result = document.getElementById('result');
+const merge = document.getElementById('merge');
+if (merge.disabled) { done({error: 'the merge button is disabled'}); return; }
+const start = performance.now();
+let profile = null;
+const channel = new BroadcastChannel('duvox-bench');
+channel.onmessage = (event) => { profile = event.data; };
+const watch = new MutationObserver(() => {
+  if (!result.hasAttribute('data-exit')) return;
+  watch.disconnect();
+  const ms = performance.now() - start;
+  const finish = (tries) => {
+    if (profiling && !profile && tries > 0) {
+      setTimeout(() => finish(tries - 1), 10);
+      return;
+    }
+    channel.close();
+    done({ms, profile, exit: result.getAttribute('data-exit'),
+          console: document.getElementById('console').textContent,
+          notice: document.getElementById('notice').textContent});
+  };
+  finish(100);
+});
+watch.observe(result, {attributes: true, attributeFilter: ['data-exit']});
+merge.click();
+"""
+
+FLOOR_RUN = """
+const [store, mode, done] = arguments;
+const f1 = document.getElementById('in1').files[0];
+const f2 = document.getElementById('in2').files[0];
+const [longFile, shortFile] = f2.size > f1.size ? [f2, f1] : [f1, f2];
+if (!window.benchFloor) window.benchFloor = new Worker('%s');
+const start = performance.now();
+window.benchFloor.onmessage = (event) => {
+  done(Object.assign({ms: performance.now() - start}, event.data,
+                     {workerMs: event.data.ms}));
+};
+window.benchFloor.postMessage({longFile, shortFile, store, mode});
+""" % FLOOR_JS
+
+# The SHA-256 of the page's output, read from its storage (the page's
+# Content-Security-Policy keeps fetch() from its blob: URL), so a small run
+# can check that the page wrote the console tool's bytes.
+OUTPUT_HASH = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const root = await navigator.storage.getDirectory();
+  let file = null;
+  for await (const [name, handle] of root.entries()) {
+    if (name.startsWith('duvox-output-')) file = await handle.getFile();
+  }
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const digest = await crypto.subtle.digest('SHA-256', bytes);
+  done(Array.from(new Uint8Array(digest),
+                  (b) => b.toString(16).padStart(2, '0')).join(''));
+})().catch((e) => done('error: ' + e));
+"""
+
+
+def browser_start(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                "--disable-quic", "--no-first-run",
+                "--disable-background-networking",
+                "--disable-component-update", "--disable-sync",
+                "--user-data-dir=" + profile):
+        options.add_argument(arg)
+    service = Service("/usr/bin/chromedriver")
+    driver = webdriver.Chrome(service=service, options=options)
+    driver.set_script_timeout(3600)
+    return driver, service.process.pid
+
+
+def page_ready(driver, timeout=60):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if driver.execute_script(
+                "return !document.getElementById('merge').disabled"):
+            return
+        time.sleep(0.1)
+    sys.exit("the page's merge button never became ready")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True, help="the built site")
+    parser.add_argument("--duvox", required=True, help="the console tool")
+    parser.add_argument("--dir", required=True, help="scratch folder")
+    parser.add_argument("--runs", type=int, default=3,
+                        help="timed runs of each (default 3)")
+    parser.add_argument("--slices", action="store_true",
+                        help="also time the floor reading with FileReaderSync "
+                             "in 32 MiB slices instead of File.stream()")
+    parser.add_argument("--profile", action="store_true",
+                        help="also show where the page's merge spends its "
+                             "time, timed inside its Worker")
+    parser.add_argument("size", nargs="?", type=parse_size,
+                        default=parse_size("1G"),
+                        help="data bytes of the longer input (default 1G)")
+    args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("--runs at least 1")
+
+    a, b = pair_write(args.dir, args.size)
+    out = os.path.join(args.dir, "out.wav")
+    out_size = os.path.getsize(a)
+    server = serve(args.site, args.profile)
+    url = f"http://127.0.0.1:{server.server_port}/index.html"
+    driver, driver_pid = browser_start(os.path.join(args.dir, "profile"))
+    sampler = Sampler(driver_pid)
+    kinds = ["page", "floor"] + (["slices"] if args.slices else [])
+    times = {k: [] for k in kinds}
+    peaks = {k: [] for k in kinds}
+    rest = []
+    profiles = []
+    try:
+        driver.get(url)
+        driver.find_element("id", "in1").send_keys(a)
+        driver.find_element("id", "in2").send_keys(b)
+        driver.find_element("id", "outname").clear()
+        driver.find_element("id", "outname").send_keys("out.wav")
+        page_ready(driver)
+
+        def once(kind):
+            os.sync()  # the last run's output on disk, untimed
+            time.sleep(0.5)
+            rest.append(sampler.now())
+            with sampler:
+                if kind == "page":
+                    r = driver.execute_async_script(PAGE_RUN, args.profile)
+                else:
+                    r = driver.execute_async_script(
+                        FLOOR_RUN, FLOOR_STORE,
+                        "slices" if kind == "slices" else "stream")
+            if r.get("error") or (kind == "page" and r["exit"] != "0"):
+                sys.stdout.write(r.get("console", ""))
+                sys.exit(f"{kind} run failed: {r}")
+            if kind != "page" and r["size"] != out_size:
+                sys.exit(f"{kind} wrote {r['size']} bytes, not {out_size}")
+            if kind == "page":
+                page_ready(driver)
+                if r.get("profile"):
+                    profiles.append(r["profile"])
+            return r["ms"] / 1000, sampler.peak
+
+        for kind in kinds:  # warm-up, untimed
+            once(kind)
+        rest.clear()
+        profiles.clear()
+        for i in range(args.runs):
+            # Alternate, the order turned round every round.
+            for kind in (kinds if i % 2 == 0 else kinds[::-1]):
+                seconds, peak = once(kind)
+                times[kind].append(seconds)
+                peaks[kind].append(peak)
+
+        check = ""
+        subprocess.run([args.duvox, a, b, out], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        if out_size <= 64 << 20:
+            same = driver.execute_async_script(OUTPUT_HASH) == sha256(out)
+            check = ("; the page's output equals the console tool's" if same
+                     else "; THE PAGE'S OUTPUT DIFFERS FROM THE CONSOLE TOOL'S")
+            if not same:
+                print(check.lstrip("; "), file=sys.stderr)
+    finally:
+        driver.quit()
+        server.shutdown()
+
+    console = []
+    for _ in range(args.runs):
+        os.remove(out)
+        os.sync()
+        start = time.perf_counter()
+        subprocess.run([args.duvox, a, b, out], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True)
+        console.append(time.perf_counter() - start)
+    os.remove(out)
+
+    med = {k: statistics.median(v) for k, v in times.items()}
+    med["console"] = statistics.median(console)
+    rest_pss = max(p for p, _ in rest)
+    rest_rss = max(r for _, r in rest)
+    peak_pss = max(p for p, _ in peaks["page"])
+    peak_rss = max(r for _, r in peaks["page"])
+    floor_pss = max(p for p, _ in peaks["floor"])
+    mib = 1 << 20
+    print(f"inputs: {BITS}-bit stereo, {human(args.size)} and "
+          f"{human(os.path.getsize(b) - 44)} of data; output {out_size} bytes"
+          f"{check}")
+    print(f"{args.runs} alternating runs of each after one warm-up; medians "
+          f"in seconds (all runs: "
+          + "; ".join(f"{k} " + " ".join(f"{t:.2f}" for t in v)
+                      for k, v in times.items()) + ")")
+    header = (f"{'size':>6} {'page s':>7} {'floor s':>7} {'page/floor':>10} "
+              f"{'page MB/s':>9} {'floor MB/s':>10} {'console s':>9}")
+    if args.slices:
+        header += f" {'slices s':>8}"
+    print(header)
+    print("-" * len(header))
+    line = (f"{human(args.size):>6} {med['page']:>7.2f} {med['floor']:>7.2f} "
+            f"{med['page'] / med['floor']:>10.2f} "
+            f"{out_size / mib / med['page']:>9.0f} "
+            f"{out_size / mib / med['floor']:>10.0f} "
+            f"{med['console']:>9.3f}")
+    if args.slices:
+        line += f" {med['slices']:>8.2f}"
+    print(line)
+    print(f"\nChromium's memory (all its processes, MiB): at rest "
+          f"PSS {rest_pss / 1024:.0f} / RSS {rest_rss / 1024:.0f}; "
+          f"peak during the page's merge PSS {peak_pss / 1024:.0f} "
+          f"(+{(peak_pss - rest_pss) / 1024:.0f}) / RSS {peak_rss / 1024:.0f} "
+          f"(+{(peak_rss - rest_rss) / 1024:.0f}); "
+          f"peak during the floor PSS {floor_pss / 1024:.0f} "
+          f"(+{(floor_pss - rest_pss) / 1024:.0f})")
+
+    if profiles:
+        def part(key):
+            return statistics.median(p[key] for p in profiles) / 1000
+        main_s, fs_read, file_read, write = (
+            part("main"), part("fsRead"), part("fileRead"), part("write"))
+        print(f"\nInside the page's Worker (medians, s): duvox's run {main_s:.2f}"
+              f" = reading the Files {file_read:.2f}"
+              f" ({statistics.median(p['fileReads'] for p in profiles):.0f}"
+              f" FileReaderSync reads)"
+              f" + copying into duvox {fs_read - file_read:.2f}"
+              f" + writing the output {write:.2f}"
+              f" ({statistics.median(p['writes'] for p in profiles):.0f}"
+              f" writes) + duvox itself {main_s - fs_read - write:.2f}")
+
+
+if __name__ == "__main__":
+    main()
