@@ -36,7 +36,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench import GIB, human, parse_size, write_wav  # noqa: E402
+from bench import human, parse_size, write_wav  # noqa: E402
 
 from selenium import webdriver  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
@@ -84,16 +84,27 @@ PROFILE_JS = r"""
   const channel = new BroadcastChannel('duvox-bench');
   let t = {};
   const reset = () => { t = {fileRead: 0, fileReads: 0, fsRead: 0, fsReads: 0,
-                            write: 0, writes: 0, main: 0}; };
+                            write: 0, writes: 0, emptyWrite: 0, emptyWrites: 0, main: 0,
+                            mains: 0, flush: 0, flushes: 0, truncate: 0,
+                            truncates: 0, close: 0, closes: 0}; };
   reset();
   const timed = (object, name, key, count) => {
     const original = object[name];
     object[name] = function() {
+      const empty = name === 'write' && arguments[3] === 0;
       const start = performance.now();
       try { return original.apply(this, arguments); }
-      finally { t[key] += performance.now() - start; t[count]++; }
+      finally {
+        const ms = performance.now() - start;
+        t[key] += ms; t[count]++;
+        if (empty) { t.emptyWrite += ms; t.emptyWrites++; }
+      }
     };
   };
+  const handles = FileSystemSyncAccessHandle.prototype;
+  timed(handles, 'flush', 'flush', 'flushes');
+  timed(handles, 'truncate', 'truncate', 'truncates');
+  timed(handles, 'close', 'close', 'closes');
   moduleGet().then((M) => {
     timed(M.PAGEFS, 'windowLoad', 'fileRead', 'fileReads');
     timed(M.PAGEFS.stream_ops, 'read', 'fsRead', 'fsReads');
@@ -113,10 +124,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}
     profile = False
+    compare = None
 
     def do_GET(self):
-        if self.profile and self.path.split("?")[0] == "/worker.js":
-            with open(super().translate_path(self.path), "rb") as f:
+        if self.profile and self.path.split("?")[0] in (
+                "/worker.js", "/compare/worker.js"):
+            with open(self.translate_path(self.path), "rb") as f:
                 body = f.read() + PROFILE_JS.encode()
             self.send_response(200)
             self.send_header("Content-Type", "text/javascript")
@@ -127,16 +140,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().do_GET()
 
     def translate_path(self, path):
-        if path.split("?")[0] == "/" + FLOOR_JS:
+        path = path.split("?")[0]
+        if path == "/" + FLOOR_JS:
             return os.path.join(HERE, FLOOR_JS)
+        if self.compare and path.startswith("/compare/"):
+            return os.path.join(self.compare, path[len("/compare/"):])
         return super().translate_path(path)
 
     def log_message(self, *args):
         pass
 
 
-def serve(site, profile):
+def serve(site, compare, profile):
     Handler.profile = profile
+    Handler.compare = compare
     server = http.server.ThreadingHTTPServer(
         ("127.0.0.1", 0), functools.partial(Handler, directory=site))
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -268,15 +285,17 @@ OUTPUT_HASH = """
 const done = arguments[arguments.length - 1];
 (async () => {
   const root = await navigator.storage.getDirectory();
-  let file = null;
+  const hashes = [];
   for await (const [name, handle] of root.entries()) {
-    if (name.startsWith('duvox-output-')) file = await handle.getFile();
+    if (!name.startsWith('duvox-output-')) continue;
+    const file = await handle.getFile();
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const digest = await crypto.subtle.digest('SHA-256', bytes);
+    hashes.push(Array.from(new Uint8Array(digest),
+                           (b) => b.toString(16).padStart(2, '0')).join(''));
   }
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const digest = await crypto.subtle.digest('SHA-256', bytes);
-  done(Array.from(new Uint8Array(digest),
-                  (b) => b.toString(16).padStart(2, '0')).join(''));
-})().catch((e) => done('error: ' + e));
+  done(hashes);
+})().catch((e) => done(['error: ' + e]));
 """
 
 
@@ -305,6 +324,16 @@ def page_ready(driver, timeout=60):
     sys.exit("the page's merge button never became ready")
 
 
+def tab_open(driver, url, a, b):
+    driver.get(url)
+    driver.find_element("id", "in1").send_keys(a)
+    driver.find_element("id", "in2").send_keys(b)
+    driver.find_element("id", "outname").clear()
+    driver.find_element("id", "outname").send_keys("out.wav")
+    page_ready(driver)
+    return driver.current_window_handle
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True, help="the built site")
@@ -312,12 +341,17 @@ def main():
     parser.add_argument("--dir", required=True, help="scratch folder")
     parser.add_argument("--runs", type=int, default=3,
                         help="timed runs of each (default 3)")
+    parser.add_argument("--compare", metavar="SITE",
+                        help="another build of the site, timed in a tab of "
+                             "its own in the same rounds (A/B of a change)")
     parser.add_argument("--slices", action="store_true",
                         help="also time the floor reading with FileReaderSync "
                              "in 32 MiB slices instead of File.stream()")
     parser.add_argument("--profile", action="store_true",
                         help="also show where the page's merge spends its "
                              "time, timed inside its Worker")
+    parser.add_argument("--verbose", action="store_true",
+                        help="print every run's figures as it ends")
     parser.add_argument("size", nargs="?", type=parse_size,
                         default=parse_size("1G"),
                         help="data bytes of the longer input (default 1G)")
@@ -328,65 +362,73 @@ def main():
     a, b = pair_write(args.dir, args.size)
     out = os.path.join(args.dir, "out.wav")
     out_size = os.path.getsize(a)
-    server = serve(args.site, args.profile)
-    url = f"http://127.0.0.1:{server.server_port}/index.html"
+    server = serve(args.site, args.compare, args.profile)
+    url = f"http://127.0.0.1:{server.server_port}/"
     driver, driver_pid = browser_start(os.path.join(args.dir, "profile"))
     sampler = Sampler(driver_pid)
-    kinds = ["page", "floor"] + (["slices"] if args.slices else [])
+    kinds = (["page"] + (["compare"] if args.compare else []) + ["floor"] +
+             (["slices"] if args.slices else []))
     times = {k: [] for k in kinds}
-    peaks = {k: [] for k in kinds}
-    rest = []
-    profiles = []
+    growth = {k: [] for k in kinds}  # (PSS, RSS) peak over the run's start
+    profiles = {k: [] for k in kinds}
     try:
-        driver.get(url)
-        driver.find_element("id", "in1").send_keys(a)
-        driver.find_element("id", "in2").send_keys(b)
-        driver.find_element("id", "outname").clear()
-        driver.find_element("id", "outname").send_keys("out.wav")
-        page_ready(driver)
+        tabs = {"page": tab_open(driver, url + "index.html", a, b)}
+        rest = sampler.now()  # one page at rest, its files picked
+        if args.compare:
+            driver.switch_to.new_window("tab")
+            tabs["compare"] = tab_open(driver, url + "compare/index.html",
+                                       a, b)
 
         def once(kind):
+            driver.switch_to.window(tabs.get(kind, tabs["page"]))
             os.sync()  # the last run's output on disk, untimed
             time.sleep(0.5)
-            rest.append(sampler.now())
+            before = sampler.now()
             with sampler:
-                if kind == "page":
+                if kind in ("page", "compare"):
                     r = driver.execute_async_script(PAGE_RUN, args.profile)
                 else:
                     r = driver.execute_async_script(
                         FLOOR_RUN, FLOOR_STORE,
                         "slices" if kind == "slices" else "stream")
-            if r.get("error") or (kind == "page" and r["exit"] != "0"):
+            if args.verbose:
+                print(kind, {k: v for k, v in r.items()
+                             if k not in ("console", "notice")},
+                      file=sys.stderr)
+            if r.get("error") or r.get("exit", "0") != "0":
                 sys.stdout.write(r.get("console", ""))
                 sys.exit(f"{kind} run failed: {r}")
-            if kind != "page" and r["size"] != out_size:
+            if "size" in r and r["size"] != out_size:
                 sys.exit(f"{kind} wrote {r['size']} bytes, not {out_size}")
-            if kind == "page":
+            if "exit" in r:
                 page_ready(driver)
-                if r.get("profile"):
-                    profiles.append(r["profile"])
-            return r["ms"] / 1000, sampler.peak
+            if r.get("profile"):
+                profiles[kind].append(r["profile"])
+            return r["ms"] / 1000, (sampler.peak[0] - before[0],
+                                    sampler.peak[1] - before[1])
 
         for kind in kinds:  # warm-up, untimed
             once(kind)
-        rest.clear()
-        profiles.clear()
+        for k in kinds:
+            profiles[k].clear()
         for i in range(args.runs):
             # Alternate, the order turned round every round.
             for kind in (kinds if i % 2 == 0 else kinds[::-1]):
-                seconds, peak = once(kind)
+                seconds, grown = once(kind)
                 times[kind].append(seconds)
-                peaks[kind].append(peak)
+                growth[kind].append(grown)
 
         check = ""
         subprocess.run([args.duvox, a, b, out], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True)
         if out_size <= 64 << 20:
-            same = driver.execute_async_script(OUTPUT_HASH) == sha256(out)
+            want = sha256(out)
+            got = driver.execute_async_script(OUTPUT_HASH)
+            same = len(got) == len(tabs) and all(h == want for h in got)
             check = ("; the page's output equals the console tool's" if same
                      else "; THE PAGE'S OUTPUT DIFFERS FROM THE CONSOLE TOOL'S")
             if not same:
-                print(check.lstrip("; "), file=sys.stderr)
+                print(check.lstrip("; "), got, want, file=sys.stderr)
     finally:
         driver.quit()
         server.shutdown()
@@ -402,55 +444,67 @@ def main():
     os.remove(out)
 
     med = {k: statistics.median(v) for k, v in times.items()}
-    med["console"] = statistics.median(console)
-    rest_pss = max(p for p, _ in rest)
-    rest_rss = max(r for _, r in rest)
-    peak_pss = max(p for p, _ in peaks["page"])
-    peak_rss = max(r for _, r in peaks["page"])
-    floor_pss = max(p for p, _ in peaks["floor"])
     mib = 1 << 20
-    print(f"inputs: {BITS}-bit stereo, {human(args.size)} and "
-          f"{human(os.path.getsize(b) - 44)} of data; output {out_size} bytes"
-          f"{check}")
+    print(f"inputs: {BITS}-bit stereo, {args.size / mib:.0f} MiB and "
+          f"{(os.path.getsize(b) - 44) / mib:.0f} MiB of data; output "
+          f"{out_size} bytes{check}")
     print(f"{args.runs} alternating runs of each after one warm-up; medians "
-          f"in seconds (all runs: "
+          f"in seconds; all runs: "
           + "; ".join(f"{k} " + " ".join(f"{t:.2f}" for t in v)
-                      for k, v in times.items()) + ")")
-    header = (f"{'size':>6} {'page s':>7} {'floor s':>7} {'page/floor':>10} "
-              f"{'page MB/s':>9} {'floor MB/s':>10} {'console s':>9}")
-    if args.slices:
-        header += f" {'slices s':>8}"
+                      for k, v in times.items())
+          + "; console " + " ".join(f"{t:.3f}" for t in console))
+    cols = [("size", 6, human(args.size))]
+    for k in kinds:
+        if k == "floor":
+            continue
+        cols.append((f"{k} s", 8, f"{med[k]:.2f}"))
+    cols.append(("floor s", 8, f"{med['floor']:.2f}"))
+    for k in kinds:
+        if k not in ("floor", "slices"):
+            cols.append((f"{k}/floor", 12, f"{med[k] / med['floor']:.2f}"))
+    for k in kinds:
+        if k != "slices":
+            cols.append((f"{k} MB/s", 11, f"{out_size / 1e6 / med[k]:.0f}"))
+    cols.append(("console s", 9, f"{statistics.median(console):.3f}"))
+    for k in kinds:
+        if k not in ("floor", "slices"):
+            cols.append((f"{k} +PSS", 11,
+                         f"{max(g[0] for g in growth[k]) / 1024:.0f} MiB"))
+    cols.append(("floor +PSS", 10,
+                 f"{max(g[0] for g in growth['floor']) / 1024:.0f} MiB"))
+    header = " ".join(f"{c[0]:>{max(c[1], len(c[0]))}}" for c in cols)
     print(header)
     print("-" * len(header))
-    line = (f"{human(args.size):>6} {med['page']:>7.2f} {med['floor']:>7.2f} "
-            f"{med['page'] / med['floor']:>10.2f} "
-            f"{out_size / mib / med['page']:>9.0f} "
-            f"{out_size / mib / med['floor']:>10.0f} "
-            f"{med['console']:>9.3f}")
-    if args.slices:
-        line += f" {med['slices']:>8.2f}"
-    print(line)
-    print(f"\nChromium's memory (all its processes, MiB): at rest "
-          f"PSS {rest_pss / 1024:.0f} / RSS {rest_rss / 1024:.0f}; "
-          f"peak during the page's merge PSS {peak_pss / 1024:.0f} "
-          f"(+{(peak_pss - rest_pss) / 1024:.0f}) / RSS {peak_rss / 1024:.0f} "
-          f"(+{(peak_rss - rest_rss) / 1024:.0f}); "
-          f"peak during the floor PSS {floor_pss / 1024:.0f} "
-          f"(+{(floor_pss - rest_pss) / 1024:.0f})")
+    print(" ".join(f"{c[2]:>{max(c[1], len(c[0]))}}" for c in cols))
+    print(f"\nChromium's memory, all its processes: the page at rest (its "
+          f"files picked) PSS {rest[0] / 1024:.0f} MiB, RSS "
+          f"{rest[1] / 1024:.0f} MiB; the largest rise of the sum over its "
+          f"value at the start of a run, sampled every 50 ms:")
+    for k in kinds:
+        print(f"  {k:8} PSS +" + ", +".join(f"{g[0] / 1024:.0f}"
+                                            for g in growth[k])
+              + " MiB; RSS +" + ", +".join(f"{g[1] / 1024:.0f}"
+                                           for g in growth[k]) + " MiB")
 
-    if profiles:
+    for kind, runs in profiles.items():
+        if not runs:
+            continue
+
         def part(key):
-            return statistics.median(p[key] for p in profiles) / 1000
-        main_s, fs_read, file_read, write = (
-            part("main"), part("fsRead"), part("fileRead"), part("write"))
-        print(f"\nInside the page's Worker (medians, s): duvox's run {main_s:.2f}"
-              f" = reading the Files {file_read:.2f}"
-              f" ({statistics.median(p['fileReads'] for p in profiles):.0f}"
-              f" FileReaderSync reads)"
-              f" + copying into duvox {fs_read - file_read:.2f}"
-              f" + writing the output {write:.2f}"
-              f" ({statistics.median(p['writes'] for p in profiles):.0f}"
-              f" writes) + duvox itself {main_s - fs_read - write:.2f}")
+            return statistics.median(p[key] for p in runs) / 1000
+        main_s, fs_read, file_read, write, flush = (
+            part("main"), part("fsRead"), part("fileRead"), part("write"),
+            part("flush"))
+        print(f"\nInside the {kind}'s Worker (medians, s): duvox's run "
+              f"{main_s:.2f} = reading the Files {file_read:.2f}"
+              f" ({statistics.median(p['fileReads'] for p in runs):.0f}"
+              f" FileReaderSync reads) + copying into duvox "
+              f"{fs_read - file_read:.2f} + writing the output {write:.2f}"
+              f" ({statistics.median(p['writes'] for p in runs):.0f} writes,"
+              f" {statistics.median(p['emptyWrites'] for p in runs):.0f}"
+              f" of 0 bytes taking {part('emptyWrite'):.3f})"
+              f" + duvox itself {main_s - fs_read - write:.2f};"
+              f" then flush() {flush:.2f}, truncate() {part('truncate'):.2f}")
 
 
 if __name__ == "__main__":

@@ -52,9 +52,11 @@ async function floorRun({longFile, shortFile, store, mode}) {
     let shortDone = false;
     const blockWrite = () => {
       let done = 0;
+      const t0 = performance.now();
       while (done < fill) {
         done += access.write(block.subarray(done, fill), {at: at + done});
       }
+      self.writeMs += performance.now() - t0;
       at += fill;
       fill = 0;
       // Keep the shorter input level with the output, as a merge reads it.
@@ -83,8 +85,7 @@ async function floorRun({longFile, shortFile, store, mode}) {
       else shortRead += next.value.length;
     }
     if (shortRead !== shortFile.size) throw new Error('short read');
-    access.flush();
-    return access.getSize();
+    return {size: access.getSize(), writeMs: self.writeMs};
   } finally {
     access.close();
   }
@@ -93,8 +94,9 @@ async function floorRun({longFile, shortFile, store, mode}) {
 self.onmessage = async (event) => {
   const start = performance.now();
   try {
-    const size = await floorRun(event.data);
-    self.postMessage({ms: performance.now() - start, size});
+    self.writeMs = 0;
+    const r = await floorRun(event.data);
+    self.postMessage({ms: performance.now() - start, size: r.size, writeMs: r.writeMs});
   } catch (e) {
     self.postMessage({error: String(e && e.message || e)});
   }
