@@ -186,6 +186,9 @@ mergeInto(LibraryManager.library, {
       write: function(stream, buffer, offset, length, position) {
         var node = stream.node;
         if (!node.handle) throw new FS.ErrnoError({{{ cDefine('EBADF') }}});
+        // The C library's writes of a large block come with an empty one
+        // (its own buffer); the handle need not see those.
+        if (length === 0) return 0;
         var written;
         try {
           written = node.handle.write(buffer.subarray(offset, offset + length),
