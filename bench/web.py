@@ -183,20 +183,43 @@ def descendants(root):
     return found
 
 
-def memory_kib(pids):
-    """(summed PSS, summed RSS) of the processes, in KiB."""
+def memory_kib(pids, each=None):
+    """(summed PSS, summed RSS) of the processes, in KiB; each process's
+    PSS into the dict `each` if given."""
     pss = rss = 0
     for pid in pids:
+        mine = 0
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
                     if line.startswith("Rss:"):
                         rss += int(line.split()[1])
                     elif line.startswith("Pss:"):
-                        pss += int(line.split()[1])
+                        mine = int(line.split()[1])
         except OSError:
-            pass  # gone meanwhile
+            continue  # gone meanwhile
+        pss += mine
+        if each is not None:
+            each[pid] = mine
     return pss, rss
+
+
+def process_kind(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = f.read().split(b"\0")
+    except OSError:
+        return "?"
+    for arg in args:
+        if arg.startswith(b"--type="):
+            kind = arg[7:].decode()
+            for a in args:
+                if a.startswith(b"--utility-sub-type="):
+                    kind += " " + a.split(b".")[-1].decode()
+            return kind
+        if b" --renderer-client-id=" in arg:  # a rewritten title
+            return "renderer"
+    return os.path.basename(args[0].split(b" ")[0].decode(errors="replace"))
 
 
 class Sampler:
@@ -207,11 +230,12 @@ class Sampler:
         self.period = period
 
     def now(self):
-        pids = [p for p in descendants(self.driver_pid)]
-        return memory_kib(pids)
+        self.start_each = {}
+        return memory_kib(descendants(self.driver_pid), self.start_each)
 
     def __enter__(self):
         self.peak = (0, 0)
+        self.peak_each = {}
         self.stop = threading.Event()
         self.thread = threading.Thread(target=self.loop, daemon=True)
         self.thread.start()
@@ -224,7 +248,10 @@ class Sampler:
             if time.monotonic() > next_pids:  # renderers may come and go
                 pids = descendants(self.driver_pid)
                 next_pids = time.monotonic() + 1
-            pss, rss = memory_kib(pids)
+            each = {}
+            pss, rss = memory_kib(pids, each)
+            if pss > self.peak[0]:
+                self.peak_each = each
             self.peak = (max(self.peak[0], pss), max(self.peak[1], rss))
             self.stop.wait(self.period)
 
@@ -395,6 +422,13 @@ def main():
                 print(kind, {k: v for k, v in r.items()
                              if k not in ("console", "notice")},
                       file=sys.stderr)
+                # Which processes grew, at the moment of the peak.
+                rise = sorted(((sampler.peak_each[p] -
+                                sampler.start_each.get(p, 0), p)
+                               for p in sampler.peak_each), reverse=True)
+                print("  PSS rise at the peak, MiB: " + ", ".join(
+                    f"{process_kind(p)} {kib / 1024:+.0f}"
+                    for kib, p in rise[:4]), file=sys.stderr)
             if r.get("error") or r.get("exit", "0") != "0":
                 sys.stdout.write(r.get("console", ""))
                 sys.exit(f"{kind} run failed: {r}")
