@@ -15,8 +15,18 @@ page times, alternating, after one untimed warm-up of each:
 
 It prints the medians, the page/floor ratio, the console tool's own time on
 the same files for the record, and the memory of all Chromium processes
-(summed PSS and RSS from /proc) at rest before a merge and at the peak
-during it, sampled every 50 ms.
+(summed PSS and RSS from /proc): the page at rest, and how far the sum rose
+over its value at the start of each run (sampled every 50 ms). Inputs up to
+64 MiB are also checked: the page's output must be the console tool's.
+
+  --profile     where the page's Worker spends its time (timed inside it,
+                with worker.js served with a few lines added; the site
+                itself is not changed)
+  --compare D   another build of the site, timed in a tab of its own in
+                the same rounds (the A/B of a change)
+  --slices      also a floor that reads with FileReaderSync in 32 MiB
+                slices, as the page does, instead of File.stream()
+  --verbose     every run's figures, and which processes grew
 
 Usually started by bench/web.sh, which builds the site and the console tool
 first. Needs Debian's chromium, chromium-driver and python3-selenium (so it
@@ -28,7 +38,6 @@ import functools
 import hashlib
 import http.server
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -299,8 +308,8 @@ const [longFile, shortFile] = f2.size > f1.size ? [f2, f1] : [f1, f2];
 if (!window.benchFloor) window.benchFloor = new Worker('%s');
 const start = performance.now();
 window.benchFloor.onmessage = (event) => {
-  done(Object.assign({ms: performance.now() - start}, event.data,
-                     {workerMs: event.data.ms}));
+  done(Object.assign({}, event.data, {ms: performance.now() - start,
+                                      workerMs: event.data.ms}));
 };
 window.benchFloor.postMessage({longFile, shortFile, store, mode});
 """ % FLOOR_JS
@@ -489,10 +498,7 @@ def main():
           + "; console " + " ".join(f"{t:.3f}" for t in console))
     cols = [("size", 6, human(args.size))]
     for k in kinds:
-        if k == "floor":
-            continue
         cols.append((f"{k} s", 8, f"{med[k]:.2f}"))
-    cols.append(("floor s", 8, f"{med['floor']:.2f}"))
     for k in kinds:
         if k not in ("floor", "slices"):
             cols.append((f"{k}/floor", 12, f"{med[k] / med['floor']:.2f}"))

@@ -2,7 +2,9 @@
 // whatever it did inside. It reads both inputs once with File.stream(),
 // side by side as a merge does, and writes as many bytes as the output has
 // (the longer input's own bytes) to the origin-private file system through
-// a synchronous access handle, in blocks. No sample is looked at.
+// a synchronous access handle, in blocks. No sample is looked at. It does
+// not call flush(): Chromium's close() puts the file on the disk anyway
+// when it was not flushed, which costs as much as the page's flush().
 //
 // Served by bench/web.py beside the site and started from the page as a
 // Worker of its own (the page's Content-Security-Policy allows only Workers
@@ -12,7 +14,8 @@
 //   mode 'stream' (the floor) or 'slices': the inputs read instead with
 //   File.slice and FileReaderSync in slices of SLICE bytes, one at a time,
 //   as the page does (for finding what bounds the page).
-// Message out: {ms, size} | {error}
+// Message out: {ms, size, writeMs} | {error}
+//   ms from the message to the handle closed, writeMs of it in write()
 'use strict';
 
 const BLOCK = 4 * 1024 * 1024;
@@ -50,13 +53,14 @@ async function floorRun({longFile, shortFile, store, mode}) {
     const shortChunks = chunks(shortFile);
     let shortRead = 0;
     let shortDone = false;
+    let writeMs = 0;
     const blockWrite = () => {
       let done = 0;
-      const t0 = performance.now();
+      const start = performance.now();
       while (done < fill) {
         done += access.write(block.subarray(done, fill), {at: at + done});
       }
-      self.writeMs += performance.now() - t0;
+      writeMs += performance.now() - start;
       at += fill;
       fill = 0;
       // Keep the shorter input level with the output, as a merge reads it.
@@ -85,7 +89,7 @@ async function floorRun({longFile, shortFile, store, mode}) {
       else shortRead += next.value.length;
     }
     if (shortRead !== shortFile.size) throw new Error('short read');
-    return {size: access.getSize(), writeMs: self.writeMs};
+    return {size: access.getSize(), writeMs};
   } finally {
     access.close();
   }
@@ -94,9 +98,8 @@ async function floorRun({longFile, shortFile, store, mode}) {
 self.onmessage = async (event) => {
   const start = performance.now();
   try {
-    self.writeMs = 0;
-    const r = await floorRun(event.data);
-    self.postMessage({ms: performance.now() - start, size: r.size, writeMs: r.writeMs});
+    const {size, writeMs} = await floorRun(event.data);
+    self.postMessage({ms: performance.now() - start, size, writeMs});
   } catch (e) {
     self.postMessage({error: String(e && e.message || e)});
   }
