@@ -448,7 +448,8 @@ def main():
             if r.get("profile"):
                 profiles[kind].append(r["profile"])
             return r["ms"] / 1000, (sampler.peak[0] - before[0],
-                                    sampler.peak[1] - before[1])
+                                    sampler.peak[1] - before[1],
+                                    sampler.peak[0], sampler.peak[1])
 
         for kind in kinds:  # warm-up, untimed
             once(kind)
@@ -518,13 +519,15 @@ def main():
     print(" ".join(f"{c[2]:>{max(c[1], len(c[0]))}}" for c in cols))
     print(f"\nChromium's memory, all its processes: the page at rest (its "
           f"files picked) PSS {rest[0] / 1024:.0f} MiB, RSS "
-          f"{rest[1] / 1024:.0f} MiB; the largest rise of the sum over its "
-          f"value at the start of a run, sampled every 50 ms:")
+          f"{rest[1] / 1024:.0f} MiB; in each run, the rise of the sum over "
+          f"its value at the start of the run to its peak (sampled every "
+          f"50 ms), and the peak:")
     for k in kinds:
-        print(f"  {k:8} PSS +" + ", +".join(f"{g[0] / 1024:.0f}"
-                                            for g in growth[k])
-              + " MiB; RSS +" + ", +".join(f"{g[1] / 1024:.0f}"
-                                           for g in growth[k]) + " MiB")
+        print(f"  {k:8} PSS " + ", ".join(
+            f"+{g[0] / 1024:.0f} ({g[2] / 1024:.0f})" for g in growth[k])
+              + " MiB; RSS " + ", ".join(
+            f"+{g[1] / 1024:.0f} ({g[3] / 1024:.0f})" for g in growth[k])
+              + " MiB")
 
     for kind, runs in profiles.items():
         if not runs:
