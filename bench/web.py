@@ -451,8 +451,9 @@ def main():
                                     sampler.peak[1] - before[1],
                                     sampler.peak[0], sampler.peak[1])
 
+        first = {}
         for kind in kinds:  # warm-up, untimed
-            once(kind)
+            first[kind] = once(kind)[1]
         for k in kinds:
             profiles[k].clear()
         for i in range(args.runs):
@@ -522,6 +523,11 @@ def main():
           f"{rest[1] / 1024:.0f} MiB; in each run, the rise of the sum over "
           f"its value at the start of the run to its peak (sampled every "
           f"50 ms), and the peak:")
+    print(f"  the first merge in the fresh page (the warm-up): PSS peak "
+          f"{first['page'][2] / 1024:.0f} MiB, "
+          f"+{(first['page'][2] - rest[0]) / 1024:.0f} over the page at rest;"
+          f" RSS peak {first['page'][3] / 1024:.0f} MiB, "
+          f"+{(first['page'][3] - rest[1]) / 1024:.0f}")
     for k in kinds:
         print(f"  {k:8} PSS " + ", ".join(
             f"+{g[0] / 1024:.0f} ({g[2] / 1024:.0f})" for g in growth[k])

@@ -13,9 +13,9 @@
 #   COMPARE=dir     another built site, timed in the same rounds
 #   PROFILE=1       also where the page's Worker spends its time
 #   BENCH_TMP=dir   where the scratch folder goes (default $TMPDIR or /tmp);
-#                   needs about 1.6x the size for the inputs, as much again
-#                   for the console tool's output and the browser's profile
-#                   (the page's and the floor's outputs)
+#                   it needs about 4.6 times the size free: the inputs
+#                   (1.6), the page's, the floor's and the console tool's
+#                   outputs (one each; one more with COMPARE)
 #   NOBUILD=1       use build/web/site and build/release/duvox as they are
 #
 # Builds the site (cmake --preset web) and the console tool (cmake --preset
