@@ -92,21 +92,34 @@ PROFILE_JS = r"""
 ;(() => {
   const channel = new BroadcastChannel('duvox-bench');
   let t = {};
-  const reset = () => { t = {fileRead: 0, fileReads: 0, fsRead: 0, fsReads: 0,
-                            write: 0, writes: 0, emptyWrite: 0, emptyWrites: 0, main: 0,
-                            mains: 0, flush: 0, flushes: 0, truncate: 0,
-                            truncates: 0, close: 0, closes: 0}; };
+  const reset = () => {
+    t = {fileRead: 0, fileReads: 0, fsRead: 0, fsReads: 0, write: 0,
+         writes: 0, emptyWrite: 0, emptyWrites: 0, main: 0, mains: 0,
+         flush: 0, flushes: 0, truncate: 0, truncates: 0, close: 0,
+         closes: 0, asyncReads: t.asyncReads || false};
+  };
   reset();
-  const timed = (object, name, key, count) => {
+  // Adds the time of each call (until its promise settles, for one that
+  // returns a promise) to t[key]; `only` picks the calls to count.
+  const timed = (object, name, key, count, only) => {
     const original = object[name];
+    if (typeof original !== 'function') return;
     object[name] = function() {
+      if (only && !only(arguments)) return original.apply(this, arguments);
       const empty = name === 'write' && arguments[3] === 0;
       const start = performance.now();
-      try { return original.apply(this, arguments); }
-      finally {
+      const add = () => {
         const ms = performance.now() - start;
         t[key] += ms; t[count]++;
         if (empty) { t.emptyWrite += ms; t.emptyWrites++; }
+      };
+      let result;
+      try {
+        result = original.apply(this, arguments);
+        return result;
+      } finally {
+        if (result && typeof result.then === 'function') result.then(add, add);
+        else add();
       }
     };
   };
@@ -115,10 +128,16 @@ PROFILE_JS = r"""
   timed(handles, 'truncate', 'truncate', 'truncates');
   timed(handles, 'close', 'close', 'closes');
   moduleGet().then((M) => {
+    // Reads from a File: at once (FileReaderSync) or awaited while duvox
+    // sleeps (streams and Asyncify); either way, the rest of a read is
+    // copying into duvox's memory.
+    t.asyncReads = typeof M.PAGEFS.windowFill === 'function';
     timed(M.PAGEFS, 'windowLoad', 'fileRead', 'fileReads');
+    timed(M.PAGEFS, 'windowFill', 'fileRead', 'fileReads');
     timed(M.PAGEFS.stream_ops, 'read', 'fsRead', 'fsReads');
     timed(M.PAGEFS.stream_ops, 'write', 'write', 'writes');
     timed(M, 'callMain', 'main', 'mains');
+    timed(M, 'ccall', 'main', 'mains', (args) => args[0] === 'main');
   });
   const post = self.postMessage.bind(self);
   self.postMessage = (message) => {
@@ -544,15 +563,21 @@ def main():
         main_s, fs_read, file_read, write, flush = (
             part("main"), part("fsRead"), part("fileRead"), part("write"),
             part("flush"))
+        if runs[0]["asyncReads"]:
+            how = "stream reads, duvox asleep"
+            copy = fs_read  # the sleeps are outside the read calls
+        else:
+            how = "FileReaderSync reads"
+            copy = fs_read - file_read
         print(f"\nInside the {kind}'s Worker (medians, s): duvox's run "
               f"{main_s:.2f} = reading the Files {file_read:.2f}"
               f" ({statistics.median(p['fileReads'] for p in runs):.0f}"
-              f" FileReaderSync reads) + copying into duvox "
-              f"{fs_read - file_read:.2f} + writing the output {write:.2f}"
+              f" {how}) + copying into duvox "
+              f"{copy:.2f} + writing the output {write:.2f}"
               f" ({statistics.median(p['writes'] for p in runs):.0f} writes,"
               f" {statistics.median(p['emptyWrites'] for p in runs):.0f}"
               f" of 0 bytes taking {part('emptyWrite'):.3f})"
-              f" + duvox itself {main_s - fs_read - write:.2f};"
+              f" + duvox itself {main_s - file_read - copy - write:.2f};"
               f" then flush() {flush:.2f}, truncate() {part('truncate'):.2f}")
 
 
