@@ -7,11 +7,12 @@ second about 60% of it) into a scratch folder, serves the built site on
 page times, alternating, after one untimed warm-up of each:
 
   page   the page's own merge, from the click on #merge to #result's
-         data-exit (duvox in the Worker: both inputs read in slices of the
-         Files, the output written to the origin-private file system);
+         data-exit (duvox in the Worker reading the user's Files and
+         writing the output to the origin-private file system);
   floor  a Worker of the same page that reads both inputs with
-         File.stream() and writes as many bytes as the output has to the
-         same storage through a synchronous access handle, in 4 MiB blocks.
+         File.stream() (byte readers, 4 MiB at a time into one buffer each)
+         and writes as many bytes as the output has to the same storage
+         through a synchronous access handle, looking at no sample.
 
 It prints the medians, the page/floor ratio, the console tool's own time on
 the same files for the record, and the memory of all Chromium processes
@@ -24,8 +25,9 @@ over its value at the start of each run (sampled every 50 ms). Inputs up to
                 itself is not changed)
   --compare D   another build of the site, timed in a tab of its own in
                 the same rounds (the A/B of a change)
-  --slices      also a floor that reads with FileReaderSync in 32 MiB
-                slices, as the page does, instead of File.stream()
+  --also M,...  more floors, reading otherwise: "chunks" (the streams'
+                default readers) and "slices" (FileReaderSync, 32 MiB at a
+                time)
   --verbose     every run's figures, and which processes grew
 
 Usually started by bench/web.sh, which builds the site and the console tool
@@ -399,9 +401,9 @@ def main():
     parser.add_argument("--compare", metavar="SITE",
                         help="another build of the site, timed in a tab of "
                              "its own in the same rounds (A/B of a change)")
-    parser.add_argument("--slices", action="store_true",
-                        help="also time the floor reading with FileReaderSync "
-                             "in 32 MiB slices instead of File.stream()")
+    parser.add_argument("--also", default="",
+                        help="more floors, comma-separated: chunks (default "
+                             "stream readers), slices (FileReaderSync)")
     parser.add_argument("--profile", action="store_true",
                         help="also show where the page's merge spends its "
                              "time, timed inside its Worker")
@@ -413,6 +415,9 @@ def main():
     args = parser.parse_args()
     if args.runs < 1:
         parser.error("--runs at least 1")
+    also = [m for m in args.also.split(",") if m]
+    if any(m not in ("chunks", "slices") for m in also):
+        parser.error("--also takes chunks and/or slices")
 
     a, b = pair_write(args.dir, args.size)
     out = os.path.join(args.dir, "out.wav")
@@ -421,8 +426,9 @@ def main():
     url = f"http://127.0.0.1:{server.server_port}/"
     driver, driver_pid = browser_start(os.path.join(args.dir, "profile"))
     sampler = Sampler(driver_pid)
-    kinds = (["page"] + (["compare"] if args.compare else []) + ["floor"] +
-             (["slices"] if args.slices else []))
+    pages = ["page"] + (["compare"] if args.compare else [])
+    floors = ["floor"] + also
+    kinds = pages + floors
     times = {k: [] for k in kinds}
     growth = {k: [] for k in kinds}  # (PSS, RSS) peak over the run's start
     profiles = {k: [] for k in kinds}
@@ -445,7 +451,7 @@ def main():
                 else:
                     r = driver.execute_async_script(
                         FLOOR_RUN, FLOOR_STORE,
-                        "slices" if kind == "slices" else "stream")
+                        "stream" if kind == "floor" else kind)
             if args.verbose:
                 print(kind, {k: v for k, v in r.items()
                              if k not in ("console", "notice")},
@@ -520,19 +526,14 @@ def main():
     cols = [("size", 6, human(args.size))]
     for k in kinds:
         cols.append((f"{k} s", 8, f"{med[k]:.2f}"))
-    for k in kinds:
-        if k not in ("floor", "slices"):
-            cols.append((f"{k}/floor", 12, f"{med[k] / med['floor']:.2f}"))
-    for k in kinds:
-        if k != "slices":
-            cols.append((f"{k} MB/s", 11, f"{out_size / 1e6 / med[k]:.0f}"))
+    for k in pages:
+        cols.append((f"{k}/floor", 12, f"{med[k] / med['floor']:.2f}"))
+    for k in pages + ["floor"]:
+        cols.append((f"{k} MB/s", 11, f"{out_size / 1e6 / med[k]:.0f}"))
     cols.append(("console s", 9, f"{statistics.median(console):.3f}"))
-    for k in kinds:
-        if k not in ("floor", "slices"):
-            cols.append((f"{k} +PSS", 11,
-                         f"{max(g[0] for g in growth[k]) / 1024:.0f} MiB"))
-    cols.append(("floor +PSS", 10,
-                 f"{max(g[0] for g in growth['floor']) / 1024:.0f} MiB"))
+    for k in pages + ["floor"]:
+        cols.append((f"{k} +PSS", 11,
+                     f"{max(g[0] for g in growth[k]) / 1024:.0f} MiB"))
     header = " ".join(f"{c[0]:>{max(c[1], len(c[0]))}}" for c in cols)
     print(header)
     print("-" * len(header))
