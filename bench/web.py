@@ -50,6 +50,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from bench import human, parse_size, write_wav  # noqa: E402
 
 from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import TimeoutException  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -367,7 +368,6 @@ def browser_start(profile):
         options.add_argument(arg)
     service = Service("/usr/bin/chromedriver")
     driver = webdriver.Chrome(service=service, options=options)
-    driver.set_script_timeout(3600)
     return driver, service.process.pid
 
 
@@ -425,6 +425,9 @@ def main():
     server = serve(args.site, args.compare, args.profile)
     url = f"http://127.0.0.1:{server.server_port}/"
     driver, driver_pid = browser_start(os.path.join(args.dir, "profile"))
+    # A run that has not ended by then has stalled (they take seconds a GiB).
+    stall_s = 60 + 60 * out_size / (1 << 30)
+    driver.set_script_timeout(stall_s)
     sampler = Sampler(driver_pid)
     pages = ["page"] + (["compare"] if args.compare else [])
     floors = ["floor"] + also
@@ -445,13 +448,18 @@ def main():
             os.sync()  # the last run's output on disk, untimed
             time.sleep(0.5)
             before = sampler.now()
-            with sampler:
-                if kind in ("page", "compare"):
-                    r = driver.execute_async_script(PAGE_RUN, args.profile)
-                else:
-                    r = driver.execute_async_script(
-                        FLOOR_RUN, FLOOR_STORE,
-                        "stream" if kind == "floor" else kind)
+            try:
+                with sampler:
+                    if kind in ("page", "compare"):
+                        r = driver.execute_async_script(PAGE_RUN,
+                                                        args.profile)
+                    else:
+                        r = driver.execute_async_script(
+                            FLOOR_RUN, FLOOR_STORE,
+                            "stream" if kind == "floor" else kind)
+            except TimeoutException:
+                sys.exit(f"the {kind} run stalled: no end after "
+                         f"{stall_s:.0f} s")
             if args.verbose:
                 print(kind, {k: v for k, v in r.items()
                              if k not in ("console", "notice")},
