@@ -426,8 +426,10 @@ def main():
     url = f"http://127.0.0.1:{server.server_port}/"
     driver, driver_pid = browser_start(os.path.join(args.dir, "profile"))
     # A run that has not ended by then has stalled (they take seconds a GiB).
-    stall_s = 60 + 60 * out_size / (1 << 30)
+    stall_s = 30 + 30 * out_size / (1 << 30)
     driver.set_script_timeout(stall_s)
+    stalls = []
+    floor_store = [FLOOR_STORE]
     sampler = Sampler(driver_pid)
     pages = ["page"] + (["compare"] if args.compare else [])
     floors = ["floor"] + also
@@ -443,7 +445,7 @@ def main():
             tabs["compare"] = tab_open(driver, url + "compare/index.html",
                                        a, b)
 
-        def once(kind):
+        def once(kind, retries=2):
             driver.switch_to.window(tabs.get(kind, tabs["page"]))
             os.sync()  # the last run's output on disk, untimed
             time.sleep(0.5)
@@ -455,11 +457,22 @@ def main():
                                                         args.profile)
                     else:
                         r = driver.execute_async_script(
-                            FLOOR_RUN, FLOOR_STORE,
+                            FLOOR_RUN, floor_store[0],
                             "stream" if kind == "floor" else kind)
             except TimeoutException:
-                sys.exit(f"the {kind} run stalled: no end after "
-                         f"{stall_s:.0f} s")
+                # A floor's stream reads have been seen to stop for good
+                # now and then (the page's never did): its Worker goes, and
+                # the run is made again by a new one, into a file of its own.
+                if kind in pages or retries == 0:
+                    sys.exit(f"the {kind} run stalled: no end after "
+                             f"{stall_s:.0f} s")
+                stalls.append(kind)
+                print(f"the {kind} run stalled (no end after {stall_s:.0f} "
+                      f"s); once more with a new Worker", file=sys.stderr)
+                driver.execute_script(
+                    "window.benchFloor.terminate(); window.benchFloor = null;")
+                floor_store[0] = f"bench-floor-{len(stalls)}.wav"
+                return once(kind, retries - 1)
             if args.verbose:
                 print(kind, {k: v for k, v in r.items()
                              if k not in ("console", "notice")},
@@ -526,6 +539,9 @@ def main():
     print(f"inputs: {BITS}-bit stereo, {args.size / mib:.0f} MiB and "
           f"{(os.path.getsize(b) - 44) / mib:.0f} MiB of data; output "
           f"{out_size} bytes{check}")
+    if stalls:
+        print(f"stalled and made again: {len(stalls)} run(s) of "
+              f"{', '.join(sorted(set(stalls)))}")
     print(f"{args.runs} alternating runs of each after one warm-up; medians "
           f"in seconds; all runs: "
           + "; ".join(f"{k} " + " ".join(f"{t:.2f}" for t in v)
