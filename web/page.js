@@ -31,6 +31,11 @@
   let running = false;
   let runName = '';          // the output's name as the running merge has it
   let outputUrl = null;
+  // A merge tells the page how it goes at least a few times a second (its
+  // progress); this long without a word from the Worker, it has hung.
+  const SILENCE_MS = 300000;
+  let heard = 0;
+  let watchdog = null;
 
   function noticeShow(ja, en) {
     notice.textContent = ja + ' ';
@@ -112,6 +117,7 @@
   }
 
   function onWorkerMessage(m) {
+    heard = Date.now();
     switch (m.type) {
       case 'ready':
         workerReady = true;
@@ -168,12 +174,20 @@
       runEnd(-1);
       return;
     }
+    heard = Date.now();
+    watchdog = setInterval(() => {
+      if (running && Date.now() - heard > SILENCE_MS) {
+        workerFailed('no word from the merge for five minutes');
+      }
+    }, 5000);
     worker.postMessage({type: 'run', in1: in1.files[0], in2: in2.files[0],
                         outName: name, store});
   }
 
   function runEnd(status) {
     running = false;
+    clearInterval(watchdog);
+    watchdog = null;
     progress.hidden = true;
     result.textContent = status === 0 ?
         '成功しました (終了ステータス 0)  Done (exit status 0)' :
