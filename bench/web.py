@@ -87,9 +87,10 @@ def sha256(path):
 # ---- the server: the site, and the floor Worker beside it
 
 # With --profile, worker.js is served with this appended: it times, inside
-# the Worker, what the page's file system spends reading the Files
-# (its File streams, or FileReaderSync in an older build), copying windows into duvox's memory and writing the
-# output (the access handle), and the whole of duvox's run; the rest of a
+# the Worker, what the page's file system spends reading the Files (their
+# streams, or FileReaderSync in an older build), copying windows into
+# duvox's memory and writing the output (the access handle), and the whole
+# of duvox's run; the rest of a
 # run is duvox itself (WebAssembly, its C library). The figures go to the
 # bench over a BroadcastChannel when a run ends. The site is not changed.
 PROFILE_JS = r"""
