@@ -90,14 +90,14 @@ mergeInto(LibraryManager.library, {
       } finally {
         node.buffer = buffer;
       }
-      node.readerAt = position + filled;
-      node.window = {start: position, length: filled, size: size};
       if (filled === 0) {
         // Short of the size it had when it was picked: the file changed or
         // went away since (some browsers end the stream without an error).
-        node.pageMount.state.error = node.file.name + ': ' + position +
-            ' / ' + node.size + ' bytes';
+        node.reader = null;
+        throw new Error(position + ' / ' + node.size + ' bytes');
       }
+      node.readerAt = position + filled;
+      node.window = {start: position, length: filled, size: size};
     },
 
     node_ops: {
@@ -135,7 +135,6 @@ mergeInto(LibraryManager.library, {
         node.handle = mount.opts.output;
         node.handle.truncate(0);
         mount.state.outputCreated = true;
-        mount.state.outputName = name;
         return node;
       },
       rename: function() { throw new FS.ErrnoError({{{ cDefine('EPERM') }}}); },

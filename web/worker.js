@@ -9,7 +9,7 @@
 //               {type: 'text', stream, text}   a text as duvox wrote it
 //               {type: 'progress', line, done, total}
 //               {type: 'end', status, outputCreated, quotaExceeded, error,
-//                 size, picture}
+//                picture}
 //               {type: 'fault', message}        duvox itself failed
 'use strict';
 
@@ -189,7 +189,6 @@ async function run({in1, in2, outName, store}) {
   let status = -1;
   let state = {};
   let picture = null;
-  let size = 0;
   try {
     access.truncate(0);
     M.FS.mkdir(dir);
@@ -201,7 +200,6 @@ async function run({in1, in2, outName, store}) {
     M.FS.chdir(dir);
     status = await mainRun(M, [names[0], names[1], outName]);
     access.flush();
-    size = access.getSize();
     if (status === 0 && state.outputCreated) {
       try {
         picture = await pictureMake(M, names, [in1, in2], access);
@@ -221,7 +219,7 @@ async function run({in1, in2, outName, store}) {
   }
   post({type: 'end', status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!state.quotaExceeded, error: state.error || null,
-        size, picture});
+        picture});
 }
 
 self.onmessage = async (event) => {
