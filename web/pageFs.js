@@ -1,22 +1,42 @@
 /**
  * The file system the page runs duvox on, mounted on one folder for one run.
- * It holds the user's two input files, read as streams of their File
- * objects (never whole), and at most one output, created by duvox itself and
- * written as it is made through a synchronous access handle of the
- * origin-private file system. So the memory a merge needs does not grow
- * with the files.
+ * It holds the user's two input files, read from their File objects a window
+ * at a time (never whole), and at most one output, created by duvox itself
+ * and handed as it is written to a sink: the origin-private file system's
+ * synchronous access handle, its writable stream, or memory, whichever the
+ * browser offers (see the sinks below). So the memory a merge needs does not
+ * grow with the files, except in the memory sink, which has a limit.
  *
- *   FS.mount(PAGEFS, {inputs: [{name, file}, ...], output: handle}, dir)
+ *   FS.mount(PAGEFS, {inputs: [{name, file}, ...], output: sink,
+ *                     read: 'byob' | 'chunks' | 'slices',
+ *                     window: {min, max}}, dir)
  *
- * After the run, the mount's `state` tells whether the output was created
- * and whether storage ran out.
+ * After the run, the mount's `state` tells whether the output was created,
+ * whether storage ran out, and what failed.
  *
- * A File can only be read asynchronously without a new buffer for every
- * read (FileReaderSync makes one each time, and V8 frees them so late that
- * a merge of a few GiB piled up a GiB of them). So a read that finds its
- * bytes outside the input's window sleeps (Asyncify) while the window is
- * refilled from the file's stream, into the same buffer every time, and
- * duvox goes on where it stopped.
+ * Reading. A File can only be read asynchronously without a new buffer for
+ * every read (FileReaderSync makes one each time, and V8 frees them so late
+ * that a merge of a few GiB piled up a GiB of them). So a read that finds its
+ * first byte outside the input's window sleeps (Asyncify) while the window is
+ * refilled from the file, into the same buffer every time, and duvox goes on
+ * where it stopped. The window is filled in one of three ways:
+ *   byob    the file's stream through a byte reader, straight into the window;
+ *   chunks  the stream's own chunks, copied into the window (browsers without
+ *           byte readers on a File's stream);
+ *   slices  Blob.slice(...).arrayBuffer(), copied into the window (browsers
+ *           without File.stream()).
+ *
+ * What runs twice. Asyncify wakes duvox by calling the import that slept
+ * (fd_read, fd_write, fd_close) again from its start, with the same
+ * arguments. The C library's buffered read asks for two buffers in one call
+ * (the caller's bytes less one, then its own 1 KiB buffer); if the second
+ * slept after the first had been served, the first would be served again
+ * from where it had already moved the position on to. So these imports are
+ * replaced here with versions that do all their waiting first, before any
+ * byte moves: whatever runs twice (finding the stream, testing the window or
+ * the sink) changes nothing. The file system's read and write themselves
+ * never sleep: a read serves what the window holds and comes up short at its
+ * end, which the C library takes as a short read and asks again.
  */
 mergeInto(LibraryManager.library, {
   $PAGEFS__deps: ['$FS', '$Asyncify'],
@@ -31,8 +51,12 @@ mergeInto(LibraryManager.library, {
 
     mount: function(mount) {
       mount.state = {outputCreated: false, quotaExceeded: false, error: null};
+      var opts = mount.opts;
+      var window = opts.window || {};
+      var min = window.min || PAGEFS.WINDOW_MIN;
+      var max = Math.max(window.max || PAGEFS.WINDOW_MAX, min);
       var root = PAGEFS.createNode(null, '/', PAGEFS.DIR_MODE, mount);
-      (mount.opts.inputs || []).forEach(function(input) {
+      (opts.inputs || []).forEach(function(input) {
         var parent = root;
         var parts = input.name.split('/');
         for (var i = 0; i < parts.length - 1; i++) {
@@ -43,10 +67,9 @@ mergeInto(LibraryManager.library, {
                                      PAGEFS.FILE_MODE, mount);
         node.file = input.file;
         node.size = input.file.size;
-        node.reader = null;       // the file's stream, standing at readerAt
-        node.readerAt = 0;
+        node.source = PAGEFS.sources[opts.read || 'byob'](input.file);
         node.buffer = null;       // the window's bytes, reused for each fill
-        node.window = {start: 0, length: 0, size: 0};
+        node.window = {start: 0, length: 0, size: 0, min: min, max: max};
       });
       return root;
     },
@@ -63,41 +86,341 @@ mergeInto(LibraryManager.library, {
       return node;
     },
 
+    // ---- reading an input
+
+    // The ways to read a File. Each keeps what it needs to go on where the
+    // last read ended, and starts afresh anywhere else. read(position,
+    // buffer, size) fills buffer[0, size) with the file's bytes from
+    // `position` on and resolves to {buffer, filled}: the buffer to keep
+    // (a byte reader hands back the same memory as a new ArrayBuffer) and
+    // the bytes it holds, fewer only at the end of the file.
+    sources: {
+      byob: function(file) {
+        var reader = null;
+        var at = 0;
+        return {
+          read: async function(position, buffer, size) {
+            if (!reader || at !== position) {
+              if (reader) reader.cancel().catch(function() {});
+              reader = file.slice(position).stream().getReader({mode: 'byob'});
+              at = position;
+            }
+            var filled = 0;
+            try {
+              while (filled < size) {
+                var got = await reader.read(new Uint8Array(buffer, filled, size - filled));
+                if (got.value) buffer = got.value.buffer;
+                if (got.done) break;
+                filled += got.value.byteLength;
+              }
+            } catch (e) {
+              reader = null;
+              throw e;
+            }
+            at = position + filled;
+            return {buffer: buffer, filled: filled};
+          },
+        };
+      },
+
+      chunks: function(file) {
+        var reader = null;
+        var at = 0;            // where the next byte of `rest`/the stream is
+        var rest = null;       // what the last chunk held beyond the window
+        return {
+          read: async function(position, buffer, size) {
+            if (!reader || at !== position) {
+              if (reader) reader.cancel().catch(function() {});
+              reader = file.slice(position).stream().getReader();
+              rest = null;
+              at = position;
+            }
+            var target = new Uint8Array(buffer, 0, size);
+            var filled = 0;
+            try {
+              while (filled < size) {
+                var chunk = rest;
+                rest = null;
+                if (!chunk) {
+                  var got = await reader.read();
+                  if (got.done) break;
+                  chunk = got.value;
+                }
+                var count = Math.min(chunk.byteLength, size - filled);
+                target.set(count === chunk.byteLength ? chunk : chunk.subarray(0, count), filled);
+                filled += count;
+                if (count < chunk.byteLength) rest = chunk.subarray(count);
+              }
+            } catch (e) {
+              reader = null;
+              throw e;
+            }
+            at = position + filled;
+            return {buffer: buffer, filled: filled};
+          },
+        };
+      },
+
+      slices: function(file) {
+        return {
+          read: async function(position, buffer, size) {
+            var bytes = new Uint8Array(await file.slice(position, position + size).arrayBuffer());
+            new Uint8Array(buffer).set(bytes);
+            return {buffer: buffer, filled: bytes.byteLength};
+          },
+        };
+      },
+    },
+
+    // Whether a read at `position` must wait for the window to be filled.
+    readMustWait: function(node, position) {
+      var w = node.window;
+      return position < node.size &&
+             !(position >= w.start && position < w.start + w.length);
+    },
+
     // Fills the window of the input `node` with the bytes from `position`
     // on, as many as the way the file is being read calls for.
     windowFill: async function(node, position) {
       var w = node.window;
       var size = position === w.start + w.length && w.length > 0 ?
-          Math.min(w.size * 2, PAGEFS.WINDOW_MAX) : PAGEFS.WINDOW_MIN;
-      if (!node.reader || node.readerAt !== position) {
-        if (node.reader) node.reader.cancel().catch(function() {});
-        node.reader = node.file.slice(position).stream().getReader({mode: 'byob'});
-        node.readerAt = position;
-      }
-      var buffer = node.buffer || new ArrayBuffer(PAGEFS.WINDOW_MAX);
+          Math.min(w.size * 2, w.max) : w.min;
+      // A byte reader takes the buffer while it reads and hands it back as
+      // a new ArrayBuffer; after a failure the next fill makes another.
+      var buffer = node.buffer || new ArrayBuffer(w.max);
       node.buffer = null;
-      var filled = 0;
-      try {
-        while (filled < size) {
-          var got = await node.reader.read(new Uint8Array(buffer, filled, size - filled));
-          if (got.value) buffer = got.value.buffer;
-          if (got.done) break;
-          filled += got.value.byteLength;
-        }
-      } catch (e) {
-        node.reader = null;
-        throw e;
-      } finally {
-        node.buffer = buffer;
-      }
-      if (filled === 0) {
+      var got = await node.source.read(position, buffer, size);
+      node.buffer = got.buffer;
+      if (got.filled === 0) {
         // Short of the size it had when it was picked: the file changed or
         // went away since (some browsers end the stream without an error).
-        node.reader = null;
         throw new Error(position + ' / ' + node.size + ' bytes');
       }
-      node.readerAt = position + filled;
-      node.window = {start: position, length: filled, size: size};
+      node.window = {start: position, length: got.filled, size: size,
+                     min: w.min, max: w.max};
+    },
+
+    // ---- the sinks: where the output goes
+    //
+    // Every sink has
+    //   write(bytes, at)  takes the bytes (a view of duvox's memory, copied
+    //                     if kept), or throws an FS.ErrnoError;
+    //   truncate(size)    the same for a new size;
+    //   busy()            true while duvox must wait before it writes more
+    //                     or closes the output;
+    //   settled()         a promise that resolves when the sink is no longer
+    //                     busy;
+    //   finish()          a promise for the finished output as a Blob or File
+    //                     (after duvox has closed it);
+    //   failure           null, or {quota: bool, message} once a write failed.
+    // A failure seen after the write that caused it (an asynchronous sink)
+    // fails the next write or the close, so duvox reports it.
+
+    sinkFail: function(sink, e) {
+      if (!sink.failure) {
+        sink.failure = {quota: !!(e && e.name === 'QuotaExceededError'),
+                        message: String(e && e.message || e)};
+      }
+    },
+
+    sinkThrow: function(sink) {
+      throw new FS.ErrnoError(sink.failure.quota ? {{{ cDefine('ENOSPC') }}} :
+                                                   {{{ cDefine('EIO') }}});
+    },
+
+    // An origin-private file written through a synchronous access handle:
+    // each write is on the disk (or failed) when it returns. `getFile`
+    // gives the stored file once the handle is closed.
+    accessSink: function(handle, getFile) {
+      var sink = {
+        failure: null,
+        size: 0,
+        write: function(bytes, at) {
+          if (sink.failure) PAGEFS.sinkThrow(sink);
+          var written;
+          try {
+            written = handle.write(bytes, {at: at});
+          } catch (e) {
+            PAGEFS.sinkFail(sink, e);
+            PAGEFS.sinkThrow(sink);
+          }
+          sink.size = Math.max(sink.size, at + written);
+          return written;
+        },
+        truncate: function(size) {
+          handle.truncate(size);
+          sink.size = size;
+        },
+        busy: function() { return false; },
+        settled: function() { return Promise.resolve(); },
+        finish: async function() {
+          handle.flush();
+          handle.close();
+          return getFile();
+        },
+        abandon: function() {
+          try { handle.close(); } catch (e) { /* closed already */ }
+        },
+      };
+      return sink;
+    },
+
+    // An origin-private file written through its writable stream, whose
+    // writes finish later: each is copied and queued, and duvox waits while
+    // more than `limit` bytes are on their way, so memory stays bounded. The
+    // file takes the bytes when the stream is closed.
+    writableSink: function(writable, getFile, limit) {
+      var queued = 0;
+      var waiting = [];
+      var tail = Promise.resolve();
+      var wake = function() {
+        if (sink.busy()) return;
+        var now = waiting;
+        waiting = [];
+        now.forEach(function(resolve) { resolve(); });
+      };
+      var queue = function(bytes, op) {
+        queued += bytes;
+        tail = tail.then(function() {
+          return sink.failure ? null : op();
+        }).catch(function(e) {
+          PAGEFS.sinkFail(sink, e);
+        }).then(function() {
+          queued -= bytes;
+          wake();
+        });
+      };
+      var sink = {
+        failure: null,
+        size: 0,
+        write: function(bytes, at) {
+          if (sink.failure) PAGEFS.sinkThrow(sink);
+          var data = bytes.slice();
+          queue(data.byteLength, function() {
+            return writable.write({type: 'write', position: at, data: data});
+          });
+          sink.size = Math.max(sink.size, at + data.byteLength);
+          return data.byteLength;
+        },
+        truncate: function(size) {
+          if (sink.failure) PAGEFS.sinkThrow(sink);
+          queue(0, function() { return writable.truncate(size); });
+          sink.size = size;
+        },
+        busy: function() { return !sink.failure && queued > limit; },
+        settled: function() {
+          return new Promise(function(resolve) {
+            waiting.push(resolve);
+            wake();
+          });
+        },
+        // Waits for every write; the close below then finds any failure.
+        drained: function() {
+          return tail;
+        },
+        finish: async function() {
+          await tail;
+          if (sink.failure) throw new Error(sink.failure.message);
+          await writable.close();
+          return getFile();
+        },
+        abandon: function() {
+          tail.then(function() { return writable.abort(); }).catch(function() {});
+        },
+      };
+      return sink;
+    },
+
+    // The output in memory, for browsers that offer no storage a page can
+    // write to: pieces of PIECE bytes, each made a Blob once duvox has
+    // written past it (the browser keeps Blobs out of the Worker's heap), up
+    // to `limit` bytes in all; a write beyond that fails as a full disk
+    // would.
+    PIECE: 4 * 1024 * 1024,
+    memorySink: function(limit) {
+      var PIECE = PAGEFS.PIECE;
+      var pieces = [];     // Uint8Array while written, Blob once written past
+      var pieceBytes = function(i) {
+        var piece = pieces[i];
+        if (piece instanceof Uint8Array) return piece;
+        var bytes = new Uint8Array(PIECE);
+        if (piece) bytes.set(new Uint8Array(new FileReaderSync().readAsArrayBuffer(piece)));
+        pieces[i] = bytes;
+        return bytes;
+      };
+      var sink = {
+        failure: null,
+        size: 0,
+        limit: limit,
+        write: function(bytes, at) {
+          if (sink.failure) PAGEFS.sinkThrow(sink);
+          var end = at + bytes.byteLength;
+          if (end > limit) {
+            sink.failure = {quota: true, message: 'the output would pass ' + limit + ' bytes'};
+            PAGEFS.sinkThrow(sink);
+          }
+          var from = 0;
+          while (from < bytes.byteLength) {
+            var i = Math.floor((at + from) / PIECE);
+            var offset = (at + from) - i * PIECE;
+            var count = Math.min(PIECE - offset, bytes.byteLength - from);
+            pieceBytes(i).set(bytes.subarray(from, from + count), offset);
+            from += count;
+          }
+          sink.size = Math.max(sink.size, end);
+          // Pieces behind the one being written become Blobs.
+          var current = Math.floor((end - 1) / PIECE);
+          for (var j = current - 1; j >= 0 && pieces[j] instanceof Uint8Array; j--) {
+            pieces[j] = new Blob([pieces[j]]);
+          }
+          return bytes.byteLength;
+        },
+        truncate: function(size) {
+          pieces.length = Math.min(pieces.length, Math.ceil(size / PIECE));
+          // What lies past the end in the last piece reads as zeros, as a
+          // file grown again after a truncation does.
+          if (size % PIECE && pieces[pieces.length - 1]) {
+            pieceBytes(pieces.length - 1).fill(0, size % PIECE);
+          }
+          sink.size = size;
+        },
+        busy: function() { return false; },
+        settled: function() { return Promise.resolve(); },
+        finish: async function() {
+          var parts = [];
+          for (var i = 0; i * PIECE < sink.size; i++) {
+            var length = Math.min(PIECE, sink.size - i * PIECE);
+            var piece = pieces[i] || new Uint8Array(PIECE);
+            parts.push(piece instanceof Blob ? piece.slice(0, length) : piece.subarray(0, length));
+          }
+          pieces = [];
+          return new Blob(parts);
+        },
+        abandon: function() { pieces = []; },
+      };
+      return sink;
+    },
+
+    // Fails the run's writes from `after` bytes on the way a test asks:
+    // 'die' throws in the Worker where nothing catches it and stops; 'hang'
+    // just stops. The output then waits for good.
+    faultSet: function(sink, fault, after) {
+      var write = sink.write;
+      var busy = sink.busy;
+      var struck = false;
+      sink.write = function(bytes, at) {
+        var written = write(bytes, at);
+        if (!struck && sink.size >= after) {
+          struck = true;
+          if (fault === 'die') {
+            setTimeout(function() { throw new Error('test: the Worker dies'); });
+          }
+        }
+        return written;
+      };
+      sink.busy = function() { return struck || busy(); };
+      var settled = sink.settled;
+      sink.settled = function() { return struck ? new Promise(function() {}) : settled(); };
     },
 
     node_ops: {
@@ -113,8 +436,8 @@ mergeInto(LibraryManager.library, {
       setattr: function(node, attr) {
         if (attr.size !== undefined && attr.size !== node.size) {
           // Only the output can change; the user's files stay as they are.
-          if (!node.handle) throw new FS.ErrnoError({{{ cDefine('EPERM') }}});
-          node.handle.truncate(attr.size);
+          if (!node.sink) throw new FS.ErrnoError({{{ cDefine('EPERM') }}});
+          node.sink.truncate(attr.size);
           node.size = attr.size;
         }
         if (attr.mode !== undefined) node.mode = attr.mode;
@@ -132,8 +455,8 @@ mergeInto(LibraryManager.library, {
           throw new FS.ErrnoError({{{ cDefine('EACCES') }}});
         }
         var node = PAGEFS.createNode(parent, name, PAGEFS.FILE_MODE, mount);
-        node.handle = mount.opts.output;
-        node.handle.truncate(0);
+        node.sink = mount.opts.output;
+        node.sink.truncate(0);
         mount.state.outputCreated = true;
         return node;
       },
@@ -148,35 +471,15 @@ mergeInto(LibraryManager.library, {
     },
 
     stream_ops: {
+      // Serves what the window holds and never waits: fd_read below has
+      // filled the window before any read of a call. A read that reaches the
+      // window's end comes up short (or empty for the C library's second
+      // buffer), and the C library asks again.
       read: function(stream, buffer, offset, length, position) {
         var node = stream.node;
-        if (node.handle) {
-          return node.handle.read(buffer.subarray(offset, offset + length),
-                                  {at: position});
-        }
-        if (position >= node.size || length === 0) return 0;
+        if (node.sink || position >= node.size || length === 0) return 0;
         var w = node.window;
-        var inWindow = position >= w.start && position < w.start + w.length;
-        // Asleep while the window fills; duvox is called into here again
-        // once it is full, and must meet the same sleep to wake up.
-        if (!inWindow || Asyncify.state === Asyncify.State.Rewinding) {
-          Asyncify.handleSleep(function(wakeUp) {
-            PAGEFS.windowFill(node, position).then(function() {
-              wakeUp(0);
-            }, function(e) {
-              // The file changed or went away since it was picked.
-              node.window = {start: 0, length: 0, size: 0};
-              node.pageMount.state.error = node.file.name + ': ' +
-                  String(e && e.message || e);
-              wakeUp(0);
-            });
-          });
-          if (Asyncify.state === Asyncify.State.Unwinding) return 0;
-          w = node.window;
-          if (position < w.start || position >= w.start + w.length) {
-            throw new FS.ErrnoError({{{ cDefine('EIO') }}});
-          }
-        }
+        if (position < w.start || position >= w.start + w.length) return 0;
         var from = position - w.start;
         var count = Math.min(length, w.length - from);
         buffer.set(new Uint8Array(node.buffer, from, count), offset);
@@ -184,23 +487,11 @@ mergeInto(LibraryManager.library, {
       },
       write: function(stream, buffer, offset, length, position) {
         var node = stream.node;
-        if (!node.handle) throw new FS.ErrnoError({{{ cDefine('EBADF') }}});
+        if (!node.sink) throw new FS.ErrnoError({{{ cDefine('EBADF') }}});
         // The C library's writes of a large block come with an empty one
-        // (its own buffer); the handle need not see those.
+        // (its own buffer); the sink need not see those.
         if (length === 0) return 0;
-        var written;
-        try {
-          written = node.handle.write(buffer.subarray(offset, offset + length),
-                                      {at: position});
-        } catch (e) {
-          var state = node.pageMount.state;
-          if (e && e.name === 'QuotaExceededError') {
-            state.quotaExceeded = true;
-            throw new FS.ErrnoError({{{ cDefine('ENOSPC') }}});
-          }
-          state.error = String(e && e.message || e);
-          throw new FS.ErrnoError({{{ cDefine('EIO') }}});
-        }
+        var written = node.sink.write(buffer.subarray(offset, offset + length), position);
         node.size = Math.max(node.size, position + written);
         return written;
       },
@@ -215,5 +506,89 @@ mergeInto(LibraryManager.library, {
         return position;
       },
     },
+
+    // Sleeps (Asyncify) until `start(done)` calls done(failed). Returns
+    // undefined while duvox unwinds to sleep, then, when it has been woken
+    // and called back into the same import, what `done` was given.
+    sleep: function(start) {
+      return Asyncify.handleSleep(function(wakeUp) {
+        start(function(failed) { wakeUp(failed ? 1 : 0); });
+      });
+    },
+  },
+
+  // ---- the imports that may sleep: every wait comes first (see the top)
+
+  fd_read__deps: ['$PAGEFS', '$SYSCALLS', '$FS', '$Asyncify'],
+  fd_read: function(fd, iov, iovcnt, pnum) {
+    try {
+      var stream = SYSCALLS.getStreamFromFD(fd);
+      var node = stream.node;
+      if (node.source && (Asyncify.state === Asyncify.State.Rewinding ||
+                          PAGEFS.readMustWait(node, stream.position))) {
+        var failed = PAGEFS.sleep(function(done) {
+          PAGEFS.windowFill(node, stream.position).then(function() {
+            done(false);
+          }, function(e) {
+            // The file changed or went away since it was picked.
+            node.window = {start: 0, length: 0, size: 0,
+                           min: node.window.min, max: node.window.max};
+            node.pageMount.state.error = node.file.name + ': ' +
+                String(e && e.message || e);
+            done(true);
+          });
+        });
+        if (Asyncify.state === Asyncify.State.Unwinding) return 0;
+        if (failed) return {{{ cDefine('EIO') }}};
+      }
+      var num = SYSCALLS.doReadv(stream, iov, iovcnt);
+      {{{ makeSetValue('pnum', 0, 'num', 'i32') }}};
+      return 0;
+    } catch (e) {
+      if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
+      return e.errno;
+    }
+  },
+
+  fd_write__deps: ['$PAGEFS', '$SYSCALLS', '$FS', '$Asyncify'],
+  fd_write: function(fd, iov, iovcnt, pnum) {
+    try {
+      var stream = SYSCALLS.getStreamFromFD(fd);
+      var sink = stream.node.sink;
+      if (sink && (Asyncify.state === Asyncify.State.Rewinding || sink.busy())) {
+        PAGEFS.sleep(function(done) {
+          sink.settled().then(function() { done(false); });
+        });
+        if (Asyncify.state === Asyncify.State.Unwinding) return 0;
+      }
+      var num = SYSCALLS.doWritev(stream, iov, iovcnt);
+      {{{ makeSetValue('pnum', 0, 'num', 'i32') }}};
+      return 0;
+    } catch (e) {
+      if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
+      return e.errno;
+    }
+  },
+
+  // Closing the output waits for every write on its way, so that a write
+  // that fails late fails the close, which duvox reports.
+  fd_close__deps: ['$PAGEFS', '$SYSCALLS', '$FS', '$Asyncify'],
+  fd_close: function(fd) {
+    try {
+      var stream = SYSCALLS.getStreamFromFD(fd);
+      var sink = stream.node.sink;
+      if (sink && sink.drained) {
+        PAGEFS.sleep(function(done) {
+          sink.drained().then(function() { done(false); });
+        });
+        if (Asyncify.state === Asyncify.State.Unwinding) return 0;
+      }
+      FS.close(stream);
+      if (sink && sink.failure) return sink.failure.quota ? {{{ cDefine('ENOSPC') }}} : {{{ cDefine('EIO') }}};
+      return 0;
+    } catch (e) {
+      if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;
+      return e.errno;
+    }
   },
 });

@@ -1,44 +1,112 @@
 // The merge, away from the page's thread. duvox (WebAssembly) runs here on
-// the user's two files, which it reads in slices, and writes its output as
-// it goes to the origin-private file system through a synchronous access
-// handle (a Worker-only API). The page only ever sees texts, figures and,
-// at the end, the finished file.
+// the user's two files, which it reads a window at a time, and hands its
+// output as it goes to a sink (see pageFs.js): the origin-private file
+// system through a synchronous access handle or a writable stream, or,
+// where a browser offers a page no storage, memory up to a limit. The page
+// only ever sees texts, figures and, at the end, the finished file.
 //
-// Messages in:  {type: 'run', in1, in2, outName, store}
-// Messages out: {type: 'ready'} | {type: 'unsupported', what}
-//               {type: 'text', stream, text}   a text as duvox wrote it
-//               {type: 'progress', line, done, total}
-//               {type: 'end', status, outputCreated, quotaExceeded, error,
-//                picture}
-//               {type: 'fault', message}        duvox itself failed
+// Messages in:  {type: 'init', force: {read, write}, test: {fault, memoryLimit}}
+//                 once, first; `force` and `test` come from test-only
+//                 switches of the page
+//               {type: 'run', id, in1, in2, outName, store}
+// Messages out: {type: 'ready', ways: {read, write}, memoryLimit}
+//               {type: 'unsupported', what}
+//               {type: 'text', id, stream, text}   a text as duvox wrote it
+//               {type: 'progress', id, line, done, total}
+//               {type: 'end', id, status, outputCreated, quotaExceeded, error,
+//                output, picture}      output: the finished file, or null
+//               {type: 'fault', id, message}        duvox itself failed
 'use strict';
 
 const decoder = new TextDecoder();  // the texts come as a UTF-8 terminal's
 let muted = false;                  // the picture's inspections say nothing
 let modulePromise = null;
 let runs = 0;
+let runId = null;                   // the run the texts and progress belong to
+let settings = {force: {}, test: {}};
+let ways = null;
+
+// The largest output the memory sink holds. The browser keeps it as Blobs,
+// apart from the Worker's heap, but in memory all the same: a phone's tab
+// that took more would be closed.
+const MEMORY_LIMIT = 512 * 1024 * 1024;
+// Bytes a writable stream may have on their way before duvox waits.
+const WRITABLE_QUEUE = 8 * 1024 * 1024;
+// Where a test's fault strikes: this many bytes into the output.
+const FAULT_AFTER = 1024 * 1024;
 
 function post(message) {
   self.postMessage(message);
 }
 
+function errorText(e) {
+  return String(e && e.message || e);
+}
+
 function unsupported() {
   if (typeof WebAssembly !== 'object') return 'WebAssembly';
-  if (typeof FileReaderSync !== 'function') return 'FileReaderSync';
-  try {
-    new Blob([]).stream().getReader({mode: 'byob'}).releaseLock();
-  } catch (e) {
-    return 'File.stream() with a byte reader';
-  }
-  if (!self.navigator || !navigator.storage ||
-      typeof navigator.storage.getDirectory !== 'function') {
-    return 'navigator.storage.getDirectory (origin-private file system)';
-  }
-  if (typeof FileSystemFileHandle !== 'function' ||
-      typeof FileSystemFileHandle.prototype.createSyncAccessHandle !== 'function') {
-    return 'FileSystemFileHandle.createSyncAccessHandle';
+  if (typeof Blob !== 'function' || typeof Blob.prototype.slice !== 'function') {
+    return 'Blob.slice';
   }
   return null;
+}
+
+// ---- the ways this browser offers, best first
+
+function readWay() {
+  try {
+    new Blob([]).stream().getReader({mode: 'byob'}).releaseLock();
+    return 'byob';
+  } catch (e) {
+    // no byte reader on a File's stream
+  }
+  if (typeof Blob.prototype.stream === 'function') return 'chunks';
+  return 'slices';
+}
+
+// A file of the origin-private file system is made and written in each
+// way to find one that works: a browser may list a method and still refuse
+// it (WebKitGTK: "Backend does not support this operation").
+async function writeWay() {
+  let root;
+  try {
+    root = await navigator.storage.getDirectory();
+  } catch (e) {
+    return 'memory';
+  }
+  const name = 'duvox-probe-' + Math.random().toString(36).slice(2) + '.tmp';
+  let way = 'memory';
+  try {
+    const handle = await root.getFileHandle(name, {create: true});
+    if (typeof handle.createSyncAccessHandle === 'function') {
+      try {
+        const access = await handle.createSyncAccessHandle();
+        access.write(new Uint8Array(1), {at: 0});
+        access.close();
+        way = 'access';
+      } catch (e) {
+        // listed, not working
+      }
+    }
+    if (way === 'memory' && typeof handle.createWritable === 'function') {
+      try {
+        const writable = await handle.createWritable();
+        await writable.write(new Uint8Array(1));
+        await writable.close();
+        way = 'writable';
+      } catch (e) {
+        // listed, not working
+      }
+    }
+  } catch (e) {
+    // no files here
+  }
+  await root.removeEntry(name).catch(() => {});
+  return way;
+}
+
+function memoryLimit() {
+  return settings.test.memoryLimit || MEMORY_LIMIT;
 }
 
 function moduleGet() {
@@ -46,18 +114,18 @@ function moduleGet() {
     importScripts('duvox.js');
     modulePromise = self.duvoxCreate({
       duvoxConsole: (stream, bytes) => {
-        if (!muted) post({type: 'text', stream, text: decoder.decode(bytes)});
+        if (!muted) post({type: 'text', id: runId, stream, text: decoder.decode(bytes)});
       },
       duvoxProgress: (line, done, total) => {
-        post({type: 'progress', line: decoder.decode(line), done, total});
+        post({type: 'progress', id: runId, line: decoder.decode(line), done, total});
       },
       // What reaches the C streams instead of the page's console (nothing,
       // as long as every text can be shown).
       print: (text) => {
-        if (!muted) post({type: 'text', stream: 1, text: text + '\n'});
+        if (!muted) post({type: 'text', id: runId, stream: 1, text: text + '\n'});
       },
       printErr: (text) => {
-        if (!muted) post({type: 'text', stream: 2, text: text + '\n'});
+        if (!muted) post({type: 'text', id: runId, stream: 2, text: text + '\n'});
       },
     });
   }
@@ -85,7 +153,7 @@ function cStrings(M, strings) {
 }
 
 // Runs duvox's main on `args` as the console runs it; resolves to its
-// exit status. Reads may sleep in between (see pageFs.js).
+// exit status. Reads and writes may sleep in between (see pageFs.js).
 async function mainRun(M, args) {
   const strings = cStrings(M, ['duvox'].concat(args));
   const argv = M._malloc(4 * (strings.pointers.length + 1));
@@ -144,7 +212,7 @@ function samplesGet(bytes, bits) {
 
 // The samples of both inputs and of the output around the moment the
 // shorter input ends (20 ms), read back from the files themselves.
-async function pictureMake(M, names, files, access) {
+async function pictureMake(M, names, files, output) {
   const a = await infoGet(M, names[0]);
   const b = await infoGet(M, names[1]);
   if (!a || !b) return null;
@@ -159,56 +227,83 @@ async function pictureMake(M, names, files, access) {
   const half = Math.max(1, Math.round(long.rate / 100));
   const start = Math.max(0, Math.min(cut, total) - half);
   const end = Math.min(total, start + 2 * half);
-  const reader = new FileReaderSync();
-  const read = (file, offset, frames) => {
+  const read = async (file, offset, frames) => {
     if (frames <= 0) return new Uint8Array(0);
-    return new Uint8Array(reader.readAsArrayBuffer(
-        file.slice(offset, offset + frames * frameBytes)));
+    return new Uint8Array(await file.slice(offset, offset + frames * frameBytes).arrayBuffer());
   };
-  const outBytes = new Uint8Array((end - start) * frameBytes);
-  access.read(outBytes, {at: 44 + start * frameBytes});
   return {
     rate: long.rate, bits: long.bits, start, end, cut, total,
     longName: secondLonger ? names[1] : names[0],
     shortName: secondLonger ? names[0] : names[1],
-    long: samplesGet(read(longFile, long.dataOffset + start * frameBytes,
-                          end - start), long.bits),
-    short: samplesGet(read(shortFile, short.dataOffset + start * frameBytes,
-                           Math.min(end, cut) - start), long.bits),
-    out: samplesGet(outBytes, long.bits),
+    long: samplesGet(await read(longFile, long.dataOffset + start * frameBytes,
+                                end - start), long.bits),
+    short: samplesGet(await read(shortFile, short.dataOffset + start * frameBytes,
+                                 Math.min(end, cut) - start), long.bits),
+    out: samplesGet(await read(output, 44 + start * frameBytes, end - start), long.bits),
   };
 }
 
-async function run({in1, in2, outName, store}) {
+// The sink this run's output goes to, in the way this browser writes best.
+async function sinkOpen(M, store) {
+  let sink;
+  if (ways.write === 'memory') {
+    sink = M.PAGEFS.memorySink(memoryLimit());
+  } else {
+    const root = await navigator.storage.getDirectory();
+    const handle = await root.getFileHandle(store, {create: true});
+    const getFile = () => handle.getFile();
+    if (ways.write === 'access') {
+      sink = M.PAGEFS.accessSink(await handle.createSyncAccessHandle(), getFile);
+    } else {
+      sink = M.PAGEFS.writableSink(await handle.createWritable(), getFile,
+                                   WRITABLE_QUEUE);
+    }
+  }
+  if (settings.test.fault) {
+    M.PAGEFS.faultSet(sink, settings.test.fault, FAULT_AFTER);
+  }
+  return sink;
+}
+
+async function run({id, in1, in2, outName, store}) {
   const M = await moduleGet();
-  const root = await navigator.storage.getDirectory();
-  const fileHandle = await root.getFileHandle(store, {create: true});
-  const access = await fileHandle.createSyncAccessHandle();
+  runId = id;
+  const sink = await sinkOpen(M, store);
   const names = inputNames(in1.name, in2.name);
   const dir = '/run' + (++runs);
   let status = -1;
   let state = {};
+  let output = null;
   let picture = null;
+  let error = null;
   try {
-    access.truncate(0);
     M.FS.mkdir(dir);
     const mounted = M.FS.mount(M.PAGEFS, {
       inputs: [{name: names[0], file: in1}, {name: names[1], file: in2}],
-      output: access,
+      output: sink,
+      read: ways.read,
     }, dir);
     state = mounted.mount.state;
     M.FS.chdir(dir);
     status = await mainRun(M, [names[0], names[1], outName]);
-    access.flush();
     if (status === 0 && state.outputCreated) {
       try {
-        picture = await pictureMake(M, names, [in1, in2], access);
+        output = await sink.finish();
       } catch (e) {
-        picture = null;  // a picture is not worth failing a merge for
+        // duvox has closed its output, but the browser would not keep it:
+        // nothing is offered.
+        error = errorText(e);
+      }
+      if (output) {
+        try {
+          picture = await pictureMake(M, names, [in1, in2], output);
+        } catch (e) {
+          picture = null;  // a picture is not worth failing a merge for
+        }
       }
     }
   } finally {
-    access.close();
+    if (!output) sink.abandon();
     try {
       M.FS.chdir('/');
       M.FS.unmount(dir);
@@ -217,27 +312,40 @@ async function run({in1, in2, outName, store}) {
       // the next run takes another folder
     }
   }
-  post({type: 'end', status, outputCreated: !!state.outputCreated,
-        quotaExceeded: !!state.quotaExceeded, error: state.error || null,
-        picture});
+  const failure = sink.failure;
+  post({type: 'end', id, status, outputCreated: !!state.outputCreated,
+        quotaExceeded: !!(failure && failure.quota),
+        error: state.error || error || (failure && !failure.quota ? failure.message : null),
+        output, picture});
+}
+
+async function start() {
+  const missing = unsupported();
+  if (missing) {
+    post({type: 'unsupported', what: missing});
+    return;
+  }
+  const force = settings.force;
+  const found = {read: readWay(), write: await writeWay()};
+  ways = {read: force.read || found.read, write: force.write || found.write};
+  await moduleGet();
+  post({type: 'ready', ways,
+        memoryLimit: ways.write === 'memory' ? memoryLimit() : null});
 }
 
 self.onmessage = async (event) => {
   const message = event.data;
+  if (message.type === 'init') {
+    settings = {force: message.force || {}, test: message.test || {}};
+    start().catch((e) => post({type: 'fault', id: null, message: errorText(e)}));
+    return;
+  }
   if (message.type !== 'run') return;
   try {
     await run(message);
   } catch (e) {
     // duvox aborted or the storage failed: this Worker is not to be
     // trusted with another run; the page starts a new one.
-    post({type: 'fault', message: String(e && e.message || e)});
+    post({type: 'fault', id: message.id, message: errorText(e)});
   }
 };
-
-const missing = unsupported();
-if (missing) {
-  post({type: 'unsupported', what: missing});
-} else {
-  moduleGet().then(() => post({type: 'ready'}),
-                   (e) => post({type: 'fault', message: String(e && e.message || e)}));
-}

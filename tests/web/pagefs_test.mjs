@@ -1,0 +1,400 @@
+// The page's file system (web/pageFs.js) under node, against the console
+// tool. duvox built for node with that file system (duvox_pagefs.js) runs
+// main once per case, as the page's Worker does, on inputs that are Blobs
+// of files on disk, read through windows forced as small as 1, 7 and 64
+// bytes and 4 KiB (and the page's own sizes), in each way the page can read
+// (byte readers, the stream's chunks, slices), with the output kept in each
+// kind of sink. Standard output and standard error (byte for byte, apart),
+// the exit status and the output's bytes must be the console tool's on the
+// same files under the same names. A read that sleeps while its window
+// fills is run again from its start when duvox wakes: every byte must still
+// come from where it was asked for, however the windows fall.
+//
+// Usage: node pagefs_test.mjs DUVOX_PAGEFS_JS DUVOX [SEED_DIR...]
+//   DUVOX_PAGEFS_JS  build/web/web/duvox_pagefs.js
+//   DUVOX            the console tool (a Linux build)
+//   SEED_DIR         fuzz corpora: info/ (one file a case) and merge/ (two
+//                    files in one: a 2-byte little-endian length, the first
+//                    file, the second)
+// Ends with "N passed, N failed"; exits 1 when a case failed.
+import {spawnSync} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {createRequire} from 'node:module';
+
+const [modulePath, duvoxArg, ...seedDirs] = process.argv.slice(2);
+const duvox = duvoxArg && path.resolve(duvoxArg);
+if (!modulePath || !duvoxArg) {
+  console.error('usage: node pagefs_test.mjs DUVOX_PAGEFS_JS DUVOX [SEED_DIR...]');
+  process.exit(2);
+}
+
+// ---- WAV files, built chunk by chunk
+
+function le(value, bytes) {
+  const out = Buffer.alloc(bytes);
+  out.writeUIntLE(value, 0, bytes);
+  return out;
+}
+
+function chunk(id, body, {pad = true, size} = {}) {
+  const parts = [Buffer.from(id, 'latin1'), le(size ?? body.length, 4), body];
+  if (pad && body.length % 2) parts.push(Buffer.alloc(1));
+  return Buffer.concat(parts);
+}
+
+function fmt(bits = 16, {channels = 2, rate = 8000, tag = 1, extra = Buffer.alloc(0)} = {}) {
+  const block = channels * bits / 8;
+  return chunk('fmt ', Buffer.concat([le(tag, 2), le(channels, 2), le(rate, 4),
+                                      le(rate * block, 4), le(block, 2), le(bits, 2), extra]));
+}
+
+// Frames whose every byte differs from its neighbours, so that a byte read
+// from the wrong place shows.
+function samples(frames, bits = 16, seed = 1) {
+  const out = Buffer.alloc(frames * bits / 4);
+  let value = seed * 7919;
+  for (let i = 0; i < out.length; i++) {
+    value = (value * 1103515245 + 12345) % 2147483648;
+    out[i] = value >>> 16 & 0xff;
+  }
+  return out;
+}
+
+function riff(...chunks) {
+  const body = Buffer.concat([Buffer.from('WAVE'), ...chunks]);
+  return Buffer.concat([Buffer.from('RIFF'), le(body.length, 4), body]);
+}
+
+function stereo(frames, bits = 16, seed = 1) {
+  return riff(fmt(bits), chunk('data', samples(frames, bits, seed)));
+}
+
+// A junk chunk of `odd` bytes without its pad byte, first after the RIFF
+// header: the next chunk's header starts at 20 + odd.
+function padless(odd, ...rest) {
+  return riff(chunk('junk', Buffer.alloc(odd, 0x4a), {pad: false}), ...rest);
+}
+
+// ---- the cases: [label, {name: bytes}, in1, in2, out]
+
+function madeCases() {
+  const cases = [];
+  const add = (label, a, b) =>
+    cases.push([label, {'a.wav': a, 'b.wav': b}, 'a.wav', 'b.wav', 'out.wav']);
+  add('16-bit, first longer', stereo(3000, 16, 1), stereo(1000, 16, 2));
+  add('8-bit, second longer', stereo(1234, 8, 3), stereo(5001, 8, 4));
+  add('equal lengths', stereo(777, 16, 5), stereo(777, 16, 6));
+  // The next chunk's header straddles the page's first 64 KiB window: it
+  // starts 7 bytes before its end (the C library's buffered read then
+  // asks for the caller's bytes and its own buffer in one call).
+  const edge = 65536 - 7 - 20;
+  add('header of fmt straddles 64 KiB', padless(edge, fmt(16), chunk('data', samples(900, 16, 7))),
+      stereo(300, 16, 8));
+  add('header of data straddles 64 KiB',
+      riff(fmt(16), chunk('junk', Buffer.alloc(edge - 24, 0x4a), {pad: false}),
+           chunk('data', samples(900, 16, 9))),
+      stereo(2000, 16, 10));
+  for (const shift of [-9, -8, -1, 0, 1]) {
+    add(`pad-less junk of ${edge + shift} bytes`,
+        padless(edge + shift, fmt(16), chunk('data', samples(500, 16, 11))),
+        padless(edge - shift, fmt(16), chunk('data', samples(400, 16, 12))));
+  }
+  add('chunks in odd orders',
+      riff(chunk('LIST', Buffer.from('INFOabc')), fmt(16, {extra: Buffer.alloc(2)}),
+           chunk('fact', le(1, 4)), chunk('data', samples(700, 16, 13)),
+           chunk('junk', Buffer.from('odd'), {pad: false})),
+      riff(chunk('data', samples(300, 16, 14)), chunk('cue ', Buffer.from('xxxxx')), fmt(16)));
+  add('data declared longer than the file',
+      riff(fmt(16), chunk('data', samples(300), {size: 400000})), stereo(100));
+  add('not stereo', riff(fmt(16, {channels: 1}), chunk('data', samples(100))), stereo(100));
+  add('rates differ', stereo(100), riff(fmt(16, {rate: 11025}), chunk('data', samples(50))));
+  add('no data', stereo(100), riff(fmt(16)));
+  add('no WAVE', Buffer.from('this is a text file, not a sound\n'), stereo(100));
+  add('empty', Buffer.alloc(0), stereo(100));
+  return cases;
+}
+
+function seedCases() {
+  const cases = [];
+  const good = stereo(40, 16, 21);
+  for (const dir of seedDirs) {
+    for (const kind of ['info', 'merge']) {
+      const folder = path.join(dir, kind);
+      if (!fs.existsSync(folder)) continue;
+      for (const name of fs.readdirSync(folder).sort()) {
+        const data = fs.readFileSync(path.join(folder, name));
+        const label = `${path.basename(dir)}/${kind}/${name}`;
+        if (kind === 'info') {
+          cases.push([label + ' first', {'x.wav': data, 'g.wav': good}, 'x.wav', 'g.wav', 'out.wav']);
+          cases.push([label + ' second', {'g.wav': good, 'x.wav': data}, 'g.wav', 'x.wav', 'out.wav']);
+        } else {
+          let first = data.length >= 2 ? data[0] | data[1] << 8 : 0;
+          const rest = data.subarray(Math.min(2, data.length));
+          first = Math.min(first, rest.length);
+          cases.push([label, {'in1.wav': rest.subarray(0, first), 'in2.wav': rest.subarray(first)},
+                      'in1.wav', 'in2.wav', 'out.wav']);
+        }
+      }
+    }
+  }
+  return cases;
+}
+
+// ---- the console tool
+
+function consoleRun(folder, args) {
+  const run = spawnSync(duvox, args, {cwd: folder});
+  const out = path.join(folder, args[2]);
+  const output = run.status === 0 && fs.existsSync(out) ? fs.readFileSync(out) : null;
+  if (fs.existsSync(out)) fs.rmSync(out);
+  return {status: run.status === 255 ? -1 : run.status, stdout: run.stdout,
+          stderr: run.stderr, output};
+}
+
+// ---- duvox on the page's file system
+
+const require = createRequire(import.meta.url);
+const streams = {1: [], 2: []};
+const M = await require(path.resolve(modulePath))({
+  // Given, not fetched: this emscripten fetches a file name when node has
+  // fetch().
+  wasmBinary: fs.readFileSync(path.resolve(modulePath).replace(/\.js$/, '.wasm')),
+  stdout: (byte) => streams[1].push(byte & 0xff),
+  stderr: (byte) => streams[2].push(byte & 0xff),
+});
+const PAGEFS = M.PAGEFS;
+
+function cStrings(strings) {
+  const pointers = strings.map((text) => {
+    const bytes = new TextEncoder().encode(text + '\0');
+    const at = M._malloc(bytes.length);
+    M.HEAPU8.set(bytes, at);
+    return at;
+  });
+  return {pointers, free: () => pointers.forEach((at) => M._free(at))};
+}
+
+async function mainRun(args) {
+  const strings = cStrings(['duvox', ...args]);
+  const argv = M._malloc(4 * (strings.pointers.length + 1));
+  strings.pointers.forEach((at, i) => { M.HEAPU32[argv / 4 + i] = at; });
+  M.HEAPU32[argv / 4 + strings.pointers.length] = 0;
+  try {
+    return await M.ccall('main', 'number', ['number', 'number'],
+                         [strings.pointers.length, argv], {async: true});
+  } finally {
+    M._fflush(0);
+    M._free(argv);
+    strings.free();
+  }
+}
+
+// Sinks as the Worker makes them, over a file or memory of node's.
+function sinkMake(kind, outPath, options = {}) {
+  if (kind === 'memory') return PAGEFS.memorySink(options.limit ?? 1 << 30);
+  const fd = fs.openSync(outPath, 'w+');
+  const getFile = async () => {
+    fs.closeSync(fd);
+    return fs.openAsBlob(outPath);
+  };
+  if (kind === 'access') {
+    // What a synchronous access handle does, on a file of node's.
+    return PAGEFS.accessSink({
+      write: (bytes, {at}) => fs.writeSync(fd, bytes, 0, bytes.length, at),
+      truncate: (size) => fs.ftruncateSync(fd, size),
+      flush: () => fs.fsyncSync(fd),
+      close: () => {},
+    }, getFile);
+  }
+  // What a writable stream does: each write finishes later, or fails
+  // (`failAfter`: a quota met that many bytes in).
+  let written = 0;
+  const later = () => new Promise((resolve) => setTimeout(resolve, 0));
+  return PAGEFS.writableSink({
+    write: async ({position, data}) => {
+      await later();
+      if (options.failAfter !== undefined && written + data.length > options.failAfter) {
+        const e = new Error('the quota is used up');
+        e.name = 'QuotaExceededError';
+        throw e;
+      }
+      written += data.length;
+      fs.writeSync(fd, data, 0, data.length, position);
+    },
+    truncate: async (size) => { await later(); fs.ftruncateSync(fd, size); },
+    close: async () => { await later(); },
+    abort: async () => {},
+  }, getFile, options.queue ?? 1);
+}
+
+let runs = 0;
+
+// One run of main on `files` in `folder`, as the Worker runs it.
+async function pageRun(folder, inputs, outName, {read, window, sink}) {
+  const dir = '/run' + (++runs);
+  const files = [];
+  for (const name of inputs) {
+    files.push(Object.assign(await fs.openAsBlob(path.join(folder, name)), {name}));
+  }
+  streams[1] = [];
+  streams[2] = [];
+  M.FS.mkdir(dir);
+  const mounted = M.FS.mount(PAGEFS, {
+    inputs: [{name: inputs[0], file: files[0]}, {name: inputs[1], file: files[1]}],
+    output: sink, read, window,
+  }, dir);
+  M.FS.chdir(dir);
+  let status;
+  try {
+    status = await mainRun([inputs[0], inputs[1], outName]);
+  } finally {
+    M.FS.chdir('/');
+    M.FS.unmount(dir);
+    M.FS.rmdir(dir);
+  }
+  const state = mounted.mount.state;
+  let output = null;
+  if (status === 0 && state.outputCreated) {
+    output = Buffer.from(await (await sink.finish()).arrayBuffer());
+  } else {
+    sink.abandon();
+  }
+  return {status, stdout: Buffer.from(streams[1]), stderr: Buffer.from(streams[2]), output,
+          state, failure: sink.failure};
+}
+
+// ---- checks
+
+// duvox's text for a merge that could not be written, as a person reads it;
+// its bytes are Shift_JIS.
+const WRITE_FAILED = 'wavDataWriteでエラー発生.\n';
+const sjis = (bytes) => new TextDecoder('shift_jis').decode(bytes);
+
+let passed = 0;
+let failed = 0;
+
+function show(bytes) {
+  return JSON.stringify(bytes ? bytes.toString('latin1') : bytes).slice(0, 400);
+}
+
+function compare(label, got, want) {
+  const problems = [];
+  if (got.status !== want.status) problems.push(`exit status ${got.status}, the console tool's ${want.status}`);
+  for (const stream of ['stdout', 'stderr']) {
+    if (!got[stream].equals(want[stream])) {
+      problems.push(`${stream} differs:\n    page    ${show(got[stream])}\n    console ${show(want[stream])}`);
+    }
+  }
+  if (want.output && !(got.output && got.output.equals(want.output))) {
+    problems.push(`the output (${got.output ? got.output.length : 'none'} bytes) differs from the ` +
+                  `console tool's (${want.output.length} bytes)`);
+  }
+  if (!want.output && got.output) problems.push('an output where the console tool made none');
+  result(label, problems);
+}
+
+function result(label, problems) {
+  if (problems.length) {
+    failed++;
+    console.log(`FAIL ${label}\n  ${problems.join('\n  ')}`);
+  } else {
+    passed++;
+  }
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'duvox-pagefs-'));
+try {
+  const cases = [...madeCases(), ...seedCases()];
+  const prepared = cases.map(([label, files, in1, in2, out], i) => {
+    const folder = path.join(work, String(i));
+    fs.mkdirSync(folder);
+    for (const [name, data] of Object.entries(files)) {
+      if (data) fs.writeFileSync(path.join(folder, name), data);
+    }
+    return {label, folder, in1, in2, out, want: consoleRun(folder, [in1, in2, out])};
+  });
+  const windows = [{min: 1, max: 1}, {min: 7, max: 7}, {min: 64, max: 64},
+                   {min: 4096, max: 4096}, undefined];
+  const configs = [];
+  for (const window of windows) {
+    for (const read of ['byob', 'chunks', 'slices']) {
+      configs.push({read, window, sink: 'access'});
+    }
+  }
+  configs.push({read: 'byob', window: {min: 7, max: 7}, sink: 'writable'});
+  configs.push({read: 'chunks', window: undefined, sink: 'writable'});
+  configs.push({read: 'byob', window: {min: 64, max: 64}, sink: 'memory'});
+  for (const config of configs) {
+    const name = `${config.read}, window ${config.window ? config.window.min : 'as the page'}, ` +
+                 `${config.sink}`;
+    const before = failed;
+    for (const c of prepared) {
+      const sink = sinkMake(config.sink, path.join(c.folder, c.out));
+      const got = await pageRun(c.folder, [c.in1, c.in2], c.out,
+                                {read: config.read, window: config.window, sink});
+      if (fs.existsSync(path.join(c.folder, c.out))) fs.rmSync(path.join(c.folder, c.out));
+      compare(`${name}: ${c.label}`, got, c.want);
+    }
+    console.log(`${failed === before ? 'ok  ' : 'FAIL'} ${name}: ${prepared.length} cases`);
+  }
+
+  // Storage that runs out: duvox's own failure where its closing line
+  // would be, from a write that fails at once (memory) or later (a
+  // writable stream), and nothing offered.
+  const big = prepared.find((c) => c.label === '16-bit, first longer');
+  const closing = Buffer.from(big.want.stdout.toString('latin1').replace(/\n\[[^\n]*\n$/, ''), 'latin1');
+  const failure = big.want.stderr.toString('latin1');
+  for (const [label, sink] of [
+    ['memory sink over its limit', sinkMake('memory', null, {limit: 5000})],
+    ['writable stream out of quota part way', sinkMake('writable', path.join(big.folder, big.out), {failAfter: 5000, queue: 4096})],
+    ['writable stream out of quota at the end', sinkMake('writable', path.join(big.folder, big.out), {failAfter: 12000, queue: 1 << 20})],
+  ]) {
+    const got = await pageRun(big.folder, [big.in1, big.in2], big.out, {read: 'byob', sink});
+    const problems = [];
+    if (got.status !== -1) problems.push(`exit status ${got.status}`);
+    if (!got.stdout.equals(closing)) problems.push(`stdout ${show(got.stdout)}`);
+    if (!got.stderr.toString('latin1').startsWith(failure) ||
+        sjis(got.stderr.subarray(failure.length)) !== WRITE_FAILED) {
+      problems.push(`stderr ${show(got.stderr)}`);
+    }
+    if (got.output) problems.push('an output offered');
+    if (!(got.failure && got.failure.quota)) problems.push(`failure ${JSON.stringify(got.failure)}`);
+    result(label, problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} ${label}`);
+  }
+
+  // An input that is shorter than when it was picked: a read failure of
+  // duvox's own, and the reason kept for the page.
+  {
+    const c = prepared.find((p) => p.label === '16-bit, first longer');
+    const whole = await fs.openAsBlob(path.join(c.folder, c.in1));
+    const cut = whole.slice(0, 2000);
+    const liar = {name: c.in1, size: whole.size, slice: (...a) => cut.slice(...a)};
+    const dir = '/changed';
+    M.FS.mkdir(dir);
+    const mounted = M.FS.mount(PAGEFS, {
+      inputs: [{name: 'a.wav', file: liar}, {name: 'b.wav', file: await fs.openAsBlob(path.join(c.folder, c.in2))}],
+      output: PAGEFS.memorySink(1 << 20), read: 'byob',
+    }, dir);
+    M.FS.chdir(dir);
+    streams[1] = [];
+    streams[2] = [];
+    const status = await mainRun(['a.wav', 'b.wav', 'out.wav']);
+    M.FS.chdir('/');
+    M.FS.unmount(dir);
+    const problems = [];
+    if (status !== -1) problems.push(`exit status ${status}`);
+    if (!/^a\.wav: /.test(mounted.mount.state.error || '')) problems.push(`error ${mounted.mount.state.error}`);
+    if (!sjis(Buffer.from(streams[2])).endsWith(WRITE_FAILED)) {
+      problems.push(`stderr ${show(Buffer.from(streams[2]))}`);
+    }
+    result('an input cut short after it was picked', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} an input cut short after it was picked`);
+  }
+} finally {
+  fs.rmSync(work, {recursive: true, force: true});
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
