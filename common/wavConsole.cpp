@@ -109,6 +109,7 @@ void wavValueFormat(WavMessage* m, const std::string& directive,
 struct WavProgress {
   bool active = false;    // a merge runs with standard error on a terminal
   std::size_t width = 0;  // the columns the line covers; 0 when none is shown
+  bool handedOver = false;  // the terminal shows progress in a display of its own
   std::uint64_t total = 0;
   std::chrono::steady_clock::time_point start;
   std::chrono::steady_clock::time_point drawn;
@@ -153,7 +154,10 @@ void wavProgressDraw(std::uint64_t done, double seconds) {
   const std::size_t width = std::strlen(line);
   std::string shown;
   if (!wavTerminalTextConvert(line, width, &shown)) shown.assign(line, width);
-  if (wavTerminalProgressShow(shown, done, gProgress.total)) return;
+  if (wavTerminalProgressShow(shown, done, gProgress.total)) {
+    gProgress.handedOver = true;
+    return;
+  }
   // A Shift_JIS character of two bytes takes two columns, in every
   // terminal that shows it, so the bytes count the columns. A line as wide
   // as the terminal would wrap, and could then not be redrawn in place.
@@ -213,7 +217,10 @@ void wavProgressUpdate(std::uint64_t done) {
   if (!gProgress.active) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - gProgress.start < kWavProgressDelay) return;
-  if (gProgress.width > 0 && now - gProgress.drawn < kWavProgressInterval) {
+  // A display of its own (the page's bar) is given the figures as often
+  // as a line in place is redrawn.
+  if ((gProgress.width > 0 || gProgress.handedOver) &&
+      now - gProgress.drawn < kWavProgressInterval) {
     return;
   }
   gProgress.drawn = now;
