@@ -9,6 +9,8 @@
   const in2 = $('in2');
   const outname = $('outname');
   const merge = $('merge');
+  const cancel = $('cancel');
+  const waynote = $('waynote');
   const consoleBox = $('console');
   const result = $('result');
   const notice = $('notice');
@@ -17,32 +19,55 @@
   const progressLine = $('progressline');
   const output = $('output');
   const download = $('download');
+  const outsize = $('outsize');
   const player = $('player');
+  const picture = $('picture');
+  const figure = $('figure');
 
-  // Where this tab keeps its one output: a name of its own in the origin's
-  // private storage, held by a lock for as long as the tab lives, so that
-  // another tab's next load can tell what a closed or crashed tab left.
-  const STORE_PREFIX = 'duvox-output-';
-  const store = STORE_PREFIX + Math.random().toString(36).slice(2) + '.wav';
+  // Switches for the page's tests only: the Worker's other ways of reading
+  // and writing, its faults, a smaller memory and a shorter watchdog. Only
+  // the switches present are passed on.
+  const params = new URLSearchParams(location.search);
+  const force = {};
+  const test = {};
+  if (params.has('test-read')) force.read = params.get('test-read');
+  if (params.has('test-write')) force.write = params.get('test-write');
+  if (params.has('test-fault')) test.fault = params.get('test-fault');
+  if (params.has('test-memory-limit')) test.memoryLimit = Number(params.get('test-memory-limit'));
 
-  let worker = null;
-  let workerReady = false;
-  let workerWorked = false;  // a Worker of this page has once been ready
-  let running = false;
-  let runName = '';          // the output's name as the running merge has it
-  let outputUrl = null;
-  // A merge tells the page how it goes at least a few times a second (its
+  // A merge tells the page how it goes several times a second (its
   // progress); this long without a word from the Worker, it has hung.
-  const SILENCE_MS = 300000;
-  let heard = 0;
-  let watchdog = null;
+  const SILENCE_MS = Number(params.get('test-watchdog')) > 0 ?
+      Number(params.get('test-watchdog')) : 300000;
 
-  function noticeShow(ja, en) {
-    notice.textContent = ja + ' ';
+  // Where this tab keeps its outputs: names of its own in the origin's
+  // private storage (one for each run, so that a run's leftovers never get
+  // in the next run's way), under a lock held for as long as the tab lives,
+  // so that another tab's next load can tell what a closed or crashed tab
+  // left.
+  const STORE_PREFIX = 'duvox-output-';
+  const tab = Array.from(crypto.getRandomValues(new Uint8Array(8)),
+                         (b) => b.toString(16).padStart(2, '0')).join('');
+  let opfs = false;      // the origin-private file system is there
+  let locked = false;    // this tab's lock is held (or there are no locks)
+
+  let worker = null;     // {w: the Worker, ready: it said so}
+  let ways = null;       // how the ready Worker reads and writes
+  let memoryLimit = null;  // the largest output it can hold, in memory
+  let runs = 0;
+  let run = null;        // the run going on, or the last one (its output)
+  let focusPending = null;  // where focus goes once it can (a disabled button)
+
+  function say(element, ja, en, gap = ' ') {
+    element.textContent = ja + gap;
     const english = document.createElement('span');
     english.lang = 'en';
     english.textContent = en;
-    notice.appendChild(english);
+    element.appendChild(english);
+  }
+
+  function noticeShow(ja, en) {
+    say(notice, ja, en);
     notice.hidden = false;
   }
 
@@ -51,85 +76,188 @@
     notice.textContent = '';
   }
 
+  const running = () => run !== null && !run.over;
+
+  // Focus is lost when it is nowhere, or on something no longer shown.
+  function focusLost() {
+    const at = document.activeElement;
+    return !at || at === document.body || at === cancel ||
+           at.getClientRects().length === 0;
+  }
+
+  function focusBack(element) {
+    focusPending = null;
+    if (!element || element === document.body || !focusLost()) return;
+    if (element.disabled) {
+      focusPending = element;  // the merge button, until a Worker is ready
+      return;
+    }
+    element.focus();
+  }
+
   function buttonUpdate() {
-    merge.disabled = running || !workerReady || !in1.files.length ||
-                     !in2.files.length;
+    merge.disabled = running() || !worker || !worker.ready || !locked ||
+                     !in1.files || !in1.files.length ||
+                     !in2.files || !in2.files.length;
+    if (focusPending && !focusPending.disabled) focusBack(focusPending);
   }
 
-  // ---- storage: at most one output, and nothing left from closed tabs
+  // ---- storage: nothing kept but the last good output, and nothing left
+  // from closed tabs
 
-  async function storageRoot() {
-    return navigator.storage.getDirectory();
-  }
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-  async function storeRemove(name) {
-    try {
-      await (await storageRoot()).removeEntry(name);
-    } catch (e) {
-      // not there, or still open in another tab's Worker
+  // Removes a run's stored output. A Worker that was just terminated may
+  // still hold it open for a moment (the browser closes its handle on its
+  // own time): the removal is tried again until it goes, for up to ten
+  // seconds.
+  async function storedRemove(name) {
+    if (!opfs) return;
+    const until = Date.now() + 10000;
+    for (;;) {
+      try {
+        await (await navigator.storage.getDirectory()).removeEntry(name);
+        return;
+      } catch (e) {
+        const held = e && (e.name === 'NoModificationAllowedError' ||
+                           e.name === 'InvalidStateError');
+        if (!held || Date.now() > until) return;  // gone, or not ours to take
+      }
+      await sleep(100);
     }
   }
 
+  let tabLocked = null;  // resolves to whether this tab holds its lock
+
+  function tabLock() {
+    if (!navigator.locks) {
+      locked = true;
+      return Promise.resolve(false);
+    }
+    return new Promise((resolve) => {
+      navigator.locks.request(STORE_PREFIX + tab, () => {
+        locked = true;
+        buttonUpdate();
+        resolve(true);
+        return new Promise(() => {});  // held until the tab goes
+      }).catch(() => {
+        locked = true;
+        buttonUpdate();
+        resolve(false);
+      });
+    });
+  }
+
+  // What closed or crashed tabs left: each stored output names its tab,
+  // and a tab that still lives holds its lock. Without locks there is no
+  // telling a living tab's output from a leftover, and nothing is removed.
   async function leftoversRemove() {
-    const held = new Set();
-    if (navigator.locks) {
-      const state = await navigator.locks.query();
-      for (const lock of state.held || []) held.add(lock.name);
-    }
-    const root = await storageRoot();
+    const state = await navigator.locks.query();
+    const held = new Set([...(state.held || []), ...(state.pending || [])]
+                         .map((lock) => lock.name));
+    const root = await navigator.storage.getDirectory();
     const names = [];
     for await (const name of root.keys()) names.push(name);
     for (const name of names) {
-      if (name.startsWith(STORE_PREFIX) && name !== store && !held.has(name)) {
-        await storeRemove(name);
+      if (!name.startsWith(STORE_PREFIX)) continue;
+      const owner = STORE_PREFIX + name.slice(STORE_PREFIX.length).split('-')[0];
+      if (owner === STORE_PREFIX + tab || held.has(owner)) continue;
+      try {
+        await root.removeEntry(name);
+      } catch (e) {
+        // another tab's load took it first
       }
     }
+  }
+
+  // A tab that was just closed (or navigated away from) lets go of its
+  // lock a moment after the next page starts: the sweep is made at load,
+  // again a few seconds later, and at each merge.
+  function sweep() {
+    tabLocked.then((held) => {
+      if (held && opfs) return leftoversRemove();
+    }).catch(() => {});
   }
 
   // ---- the Worker
 
   function workerStart() {
-    workerReady = false;
-    worker = new Worker('worker.js');
-    worker.onmessage = (event) => onWorkerMessage(event.data);
-    worker.onerror = (event) => {
-      event.preventDefault();
-      workerFailed(event.message || 'the Worker stopped');
+    const me = {w: new Worker('worker.js'), ready: false};
+    worker = me;
+    me.w.onmessage = (event) => {
+      if (worker === me) onWorkerMessage(me, event.data);
     };
+    me.w.onerror = (event) => {
+      event.preventDefault();
+      if (worker === me) workerFailed(me, event.message || 'the Worker stopped');
+    };
+    me.w.postMessage({type: 'init', force, test});
     buttonUpdate();
   }
 
-  function workerFailed(detail) {
-    if (worker) worker.terminate();
+  // Ends a Worker for good and starts another, unless it never got ready:
+  // its files did not load, and another would fare no better. Says whether
+  // a new one was started.
+  function workerReplace(me) {
+    me.w.terminate();
+    if (worker !== me) return false;
     worker = null;
-    workerReady = false;
-    if (running) runEnd(-1);
-    if (!workerWorked) {
-      // It never started (its files did not load): another would fare no
-      // better.
-      noticeShow('合成処理を開始できませんでした。ページを読み込み直してください。(' + detail + ')',
-                 'The merge could not be started. Please reload the page.');
-      return;
-    }
-    noticeShow('合成処理が異常終了しました。もう一度お試しください。(' + detail + ')',
-               'The merge stopped unexpectedly. Please try again.');
-    workerStart();
+    if (me.ready) workerStart();
+    buttonUpdate();
+    return me.ready;
   }
 
-  function onWorkerMessage(m) {
-    heard = Date.now();
+  function workerFailed(me, detail) {
+    if (running() && run.worker === me) {
+      runEnd(run, {end: 'fault', detail});
+      return;
+    }
+    if (workerReplace(me)) {
+      noticeShow('合成処理が異常終了しました。もう一度お試しください。(' + detail + ')',
+                 'The merge stopped unexpectedly. Please try again.');
+    } else {
+      noticeShow('合成処理を開始できませんでした。ページを読み込み直してください。(' + detail + ')',
+                 'The merge could not be started. Please reload the page.');
+    }
+  }
+
+  // A limit in MB, rounded down: never more than there is.
+  function megabytes(bytes) {
+    const digits = bytes < 1000000 ? 3 : 1;
+    return String(Math.floor(bytes / 10 ** (6 - digits)) / 10 ** digits);
+  }
+
+  function onWorkerMessage(me, m) {
     switch (m.type) {
       case 'ready':
-        workerReady = true;
-        workerWorked = true;
+        me.ready = true;
+        ways = m.ways || null;
+        memoryLimit = ways && ways.write === 'memory' && m.memoryLimit > 0 ?
+            m.memoryLimit : null;
+        if (memoryLimit !== null) {
+          say(waynote, 'このブラウザーでは出力をメモリーの中に作ります。作れる出力は ' +
+                       megabytes(memoryLimit) + ' MB まで (出力は大きい方の入力とほぼ同じ大きさ) です。',
+              'This browser makes the output in memory: the largest output it can hold is ' +
+              megabytes(memoryLimit) + ' MB (an output is about the size of the larger input).');
+          waynote.hidden = false;
+        } else {
+          waynote.hidden = true;
+        }
         buttonUpdate();
-        break;
+        return;
       case 'unsupported':
         noticeShow('このブラウザーには合成に必要な機能がありません: ' + m.what + '。' +
                    '最新の Chrome、Edge、Firefox、Safari をお使いください。',
                    'This browser lacks what the merge needs: ' + m.what +
                    '. Please use a current Chrome, Edge, Firefox or Safari.');
-        break;
+        return;
+      case 'fault':
+        workerFailed(me, m.message);
+        return;
+    }
+    if (!running() || m.id !== run.id) return;  // an ended run's last words
+    run.heard = Date.now();
+    switch (m.type) {
       case 'text':
         consoleBox.appendChild(document.createTextNode(m.text));
         break;
@@ -139,10 +267,7 @@
         progressLine.textContent = m.line;
         break;
       case 'end':
-        runFinish(m);
-        break;
-      case 'fault':
-        workerFailed(m.message);
+        runFinished(m);
         break;
     }
   }
@@ -150,85 +275,176 @@
   // ---- one run
 
   function runStart() {
-    if (running || !workerReady) return;
+    if (running() || !worker || !worker.ready || merge.disabled) return;
+    const previous = run;
+    const id = ++runs;
+    run = {
+      id,
+      name: outname.value,
+      worker,
+      store: STORE_PREFIX + tab + '-' + id + '.wav',
+      focus: document.activeElement,
+      heard: Date.now(),
+      watchdog: null,
+      url: null,
+      over: false,
+    };
+    if (previous) runEnd(previous, {end: 'next'});
+    sweep();
     noticeHide();
-    const name = outname.value;
-    runName = name;
-    running = true;
-    buttonUpdate();
     consoleBox.textContent = '';
+    result.removeAttribute('data-end');
     result.removeAttribute('data-exit');
-    result.textContent = '合成中… Merging…';
-    output.hidden = true;
-    if (outputUrl) URL.revokeObjectURL(outputUrl);
-    outputUrl = null;
-    download.removeAttribute('href');
-    download.removeAttribute('download');
-    player.removeAttribute('src');
-    $('picture').textContent = '';
-    progress.hidden = true;
+    say(result, '合成中…', 'Merging…');
     bar.value = 0;
-    if (name.includes('/')) {
-      // The output goes into the page's storage, which has no folders.
-      noticeShow('出力ファイル名に「/」は使えません。', 'The output name cannot contain "/".');
-      runEnd(-1);
+    const refusal = refusalOf(run);
+    if (refusal) {
+      noticeShow(refusal[0], refusal[1]);
+      runEnd(run, {end: 'refused'});
       return;
     }
-    heard = Date.now();
-    watchdog = setInterval(() => {
-      if (running && Date.now() - heard > SILENCE_MS) {
-        workerFailed('no word from the merge for five minutes');
-      }
-    }, 5000);
-    worker.postMessage({type: 'run', in1: in1.files[0], in2: in2.files[0],
-                        outName: name, store});
-  }
-
-  function runEnd(status) {
-    running = false;
-    clearInterval(watchdog);
-    watchdog = null;
-    progress.hidden = true;
-    result.textContent = status === 0 ?
-        '成功しました (終了ステータス 0)  Done (exit status 0)' :
-        '失敗しました (終了ステータス -1)  Failed (exit status -1)';
-    result.setAttribute('data-exit', String(status));
+    const r = run;
+    cancel.hidden = false;
+    if (r.focus === merge) cancel.focus();  // before the button is disabled
     buttonUpdate();
+    r.watchdog = setInterval(() => {
+      if (Date.now() - r.heard > SILENCE_MS) runEnd(r, {end: 'hung'});
+    }, Math.min(5000, Math.max(50, SILENCE_MS / 4)));
+    r.worker.w.postMessage({type: 'run', id, in1: in1.files[0], in2: in2.files[0],
+                            outName: r.name, store: r.store});
   }
 
-  async function runFinish(m) {
+  // What the page itself will not start: [Japanese, English], or null.
+  function refusalOf(r) {
+    if (r.name.includes('/')) {
+      // The output goes into the page's storage, which has no folders.
+      return ['出力ファイル名に「/」は使えません。', 'The output name cannot contain "/".'];
+    }
+    const larger = Math.max(in1.files[0].size, in2.files[0].size);
+    if (memoryLimit !== null && larger > memoryLimit) {
+      // The output is about as big as the larger input: it would not fit,
+      // and half a file is never offered.
+      const bytes = (n) => n.toLocaleString('ja-JP');
+      return ['大きい方の入力 (' + bytes(larger) + ' バイト) が、このブラウザーがメモリーの中に作れる出力の大きさ (' +
+              bytes(memoryLimit) + ' バイト) を超えるため、合成しません。',
+              'Not merged: the larger input (' + bytes(larger) + ' bytes) is bigger than the largest output ' +
+              'this browser can hold in memory (' + bytes(memoryLimit) + ' bytes).'];
+    }
+    return null;
+  }
+
+  function runFinished(m) {
+    const ok = m.status === 0 && !!m.outputCreated && !!m.output;
+    const memory = ways && ways.write === 'memory';
     if (m.quotaExceeded) {
-      noticeShow('ブラウザーの記憶領域が足りなくなりました。ディスクの空きを増やしてからもう一度お試しください。',
-                 'The browser ran out of storage for the output. Free some disk space and try again.');
+      if (memory) {
+        noticeShow('このブラウザーのメモリーが出力に足りなくなりました。',
+                   'The browser ran out of memory for the output.');
+      } else {
+        noticeShow('ブラウザーの記憶領域が足りなくなりました。ディスクの空きを増やしてからもう一度お試しください。',
+                   'The browser ran out of storage for the output. Free some disk space and try again.');
+      }
     } else if (m.error) {
       noticeShow('ファイルを読み書きできませんでした。選んだ後にファイルが変わったか、消えたのかもしれません: ' + m.error,
                  'A file could not be read or written; it may have changed or gone away since it was picked: ' + m.error);
+    } else if (m.status === 0 && !ok) {
+      noticeShow('duvox は終わりましたが、出力がありません。', 'duvox ended, but there is no output.');
     }
-    if (m.status !== 0 || !m.outputCreated) {
-      // Never a half file: what a failed run wrote goes at once.
-      await storeRemove(store);
-      runEnd(m.status === 0 ? -1 : m.status);
-      return;
-    }
-    try {
-      const handle = await (await storageRoot()).getFileHandle(store);
-      const file = await handle.getFile();
-      outputUrl = URL.createObjectURL(file);
-      download.href = outputUrl;
-      download.download = runName;
-      $('outsize').textContent = runName + ' (' +
-          file.size.toLocaleString('ja-JP') + ' バイト / bytes)';
-      player.src = outputUrl;
-      if (m.picture) pictureDraw(m.picture);
-      output.hidden = false;
-    } catch (e) {
-      noticeShow('出力を読み出せませんでした: ' + e, 'The output could not be read back: ' + e);
-      await storeRemove(store);
-      runEnd(-1);
-      return;
-    }
-    runEnd(0);
+    runEnd(run, {end: 'exit', status: ok ? 0 : (m.status === 0 ? -1 : m.status),
+                 output: ok ? m.output : null, picture: m.picture});
   }
+
+  const ENDS = {
+    refused: ['合成しませんでした (ページが取りやめました)', 'Not merged: refused by the page'],
+    fault: ['合成処理が途中で止まりました', 'The merge stopped unexpectedly'],
+    hung: ['合成処理から応答がないため止めました', 'No answer from the merge: it was stopped'],
+    cancelled: ['取り消しました', 'Cancelled'],
+  };
+
+  function duration(ms) {
+    return ms >= 60000 ? [ms / 60000 + ' 分間', ms / 60000 + ' minutes'] :
+                         [ms / 1000 + ' 秒間', ms / 1000 + ' seconds'];
+  }
+
+  // Ends run `r`, whatever ends it: duvox's own end ({end: 'exit', status,
+  // output, picture}), the page's refusal, a Worker fault, the watchdog,
+  // Cancel, or a new merge ({end: 'next'}), which ends what a finished run
+  // left. The one place where what a run holds is let go.
+  function runEnd(r, how) {
+    const finishing = !r.over;
+    if (!finishing && how.end !== 'next') return;
+    r.over = true;
+    clearInterval(r.watchdog);
+    r.watchdog = null;
+    if (how.end === 'fault' || how.end === 'hung' || how.end === 'cancelled') {
+      // That Worker may be anywhere in a merge: it goes, and its output
+      // with it.
+      workerReplace(r.worker);
+      if (how.end === 'fault') {
+        noticeShow('合成処理が異常終了しました。もう一度お試しください。(' + how.detail + ')',
+                   'The merge stopped unexpectedly. Please try again.');
+      } else if (how.end === 'hung') {
+        const [ja, en] = duration(SILENCE_MS);
+        noticeShow('合成処理から ' + ja + ' 何の知らせもなかったため、止めました。もう一度お試しください。',
+                   'The merge said nothing for ' + en + ' and was stopped. Please try again.');
+      }
+    }
+    const good = finishing && how.end === 'exit' && how.status === 0 && how.output;
+    if (!good) {
+      // Never a half file, and nothing of a run kept once the next starts.
+      storedRemove(r.store);
+      player.pause();
+      player.removeAttribute('src');
+      player.load();
+      if (r.url) URL.revokeObjectURL(r.url);
+      r.url = null;
+      download.removeAttribute('href');
+      download.removeAttribute('download');
+      outsize.textContent = '';
+      picture.textContent = '';
+      figure.hidden = true;
+      output.hidden = true;
+    } else {
+      r.url = URL.createObjectURL(how.output);
+      download.href = r.url;
+      download.download = r.name;
+      outsize.textContent = r.name + ' (' + how.output.size.toLocaleString('ja-JP') +
+                            ' バイト / bytes)';
+      player.src = r.url;
+      figure.hidden = true;
+      if (how.picture) {
+        try {
+          pictureDraw(how.picture, r.name);
+          figure.hidden = false;
+        } catch (e) {
+          picture.textContent = '';  // the merge stands without it
+        }
+      }
+      output.hidden = false;
+    }
+    if (!finishing) return;  // the new run has the result line and focus
+    progress.hidden = true;
+    cancel.hidden = true;
+    if (how.end === 'exit') {
+      const status = String(how.status);
+      if (how.status === 0) {
+        say(result, '成功しました (終了ステータス 0)', 'Done (exit status 0)', '  ');
+      } else {
+        say(result, '失敗しました (終了ステータス ' + status + ')',
+            'Failed (exit status ' + status + ')', '  ');
+      }
+      result.setAttribute('data-exit', status);
+    } else {
+      say(result, ENDS[how.end][0], ENDS[how.end][1], '  ');
+    }
+    result.setAttribute('data-end', how.end);
+    buttonUpdate();
+    focusBack(r.focus === cancel ? merge : r.focus);
+  }
+
+  cancel.addEventListener('click', () => {
+    if (running()) runEnd(run, {end: 'cancelled'});
+  });
 
   // ---- the picture: both inputs and the output around the moment the
   // shorter input ends; each stretch of an output channel takes the colour
@@ -244,7 +460,7 @@
     return e;
   }
 
-  function pictureDraw(p) {
+  function pictureDraw(p, name) {
     const width = 880;
     const x0 = 250;
     const x1 = 840;
@@ -256,7 +472,7 @@
       {title: '', label: '右 right', data: p.long[1], colour: () => COLOURS.longR},
       {title: p.shortName, label: '左 left', data: p.short[0], colour: () => COLOURS.shortL},
       {title: '', label: '右 right', data: p.short[1], colour: () => COLOURS.shortR},
-      {title: runName, label: '左 left', data: p.out[0],
+      {title: name, label: '左 left', data: p.out[0],
        colour: (i) => p.out[0][i] === p.long[0][i] ? COLOURS.longL : COLOURS.other},
       {title: '', label: '右 right', data: p.out[1],
        colour: (i) => {
@@ -268,8 +484,9 @@
        }},
     ];
     const height = top + rows.length * rowH + 40;
+    // #picture is the image for assistive technology, named in the page.
     const root = svg('svg', {viewBox: `0 0 ${width} ${height}`, width, height,
-                             role: 'img', 'font-family': 'sans-serif'});
+                             'aria-hidden': 'true', 'font-family': 'sans-serif'});
     root.appendChild(svg('rect', {width, height, fill: '#fff'}));
     const seconds = (f) => (f / p.rate).toFixed(3);
     root.appendChild(svg('text', {x: 16, y: 24, 'font-size': 14, 'font-weight': 'bold', fill: '#222'},
@@ -310,7 +527,7 @@
       root.appendChild(svg('text', {x: x + 4, y: top + rows.length * rowH + 16, 'font-size': 12, fill: '#555'},
           `${p.shortName} の終わり end (${seconds(p.cut)} s)`));
     }
-    $('picture').replaceChildren(root);
+    picture.replaceChildren(root);
     $('caption').textContent =
         '出力の左は長い方の左、右は短い方の左、短い方が終わると長い方の右。' +
         ' The output\'s left is the longer input\'s left; its right is the shorter input\'s left, then the longer input\'s own right.';
@@ -353,16 +570,15 @@
                  'Serve this page from a web server, e.g. python3 -m http.server -d build/web/site.');
       return;
     }
-    if (typeof Worker !== 'function' || typeof WebAssembly !== 'object' ||
-        !navigator.storage || typeof navigator.storage.getDirectory !== 'function') {
-      noticeShow('このブラウザーには合成に必要な機能 (Worker, WebAssembly, 記憶領域) がありません。',
-                 'This browser lacks what the merge needs (Workers, WebAssembly, the origin-private file system).');
+    if (typeof Worker !== 'function' || typeof WebAssembly !== 'object') {
+      noticeShow('このブラウザーには合成に必要な機能 (Worker, WebAssembly) がありません。',
+                 'This browser lacks what the merge needs (Workers, WebAssembly).');
       return;
     }
-    if (navigator.locks) {
-      navigator.locks.request(store, () => new Promise(() => {}));
-    }
-    leftoversRemove().catch(() => {});
+    opfs = !!navigator.storage && typeof navigator.storage.getDirectory === 'function';
+    tabLocked = tabLock();
+    sweep();
+    setTimeout(sweep, 3000);
     in1.addEventListener('change', buttonUpdate);
     in2.addEventListener('change', buttonUpdate);
     $('form').addEventListener('submit', (e) => {
@@ -370,7 +586,11 @@
       runStart();
     });
     dropSetUp();
-    workerStart();
+    try {
+      workerStart();
+    } catch (e) {
+      noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
+    }
   }
 
   start();

@@ -1,0 +1,453 @@
+"""The page's runs from start to end, in each engine: every way a run can
+end (duvox's success or failure, a Worker that dies or hangs, Cancel, the
+page's own refusal, a new merge) leaves nothing behind and lets the next
+merge work; focus, the keyboard alone, accessibility (axe-core), the
+console's columns and the page's Content-Security-Policy.
+
+page_test.py calls run(suite) after its own cases; see there for `suite`.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import wavfiles as w  # noqa: E402
+
+STORE_PREFIX = "duvox-output-"
+# Big enough that a fault set to strike part way through a merge strikes;
+# sparse, so it takes no disk.
+FAULT_DATA = 32 << 20
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def wait(predicate, seconds, what):
+    end = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError(what)
+        time.sleep(0.05)
+
+
+def merged(long_frames, short_frames, bits=16, rate=8000, long_seed=1, short_seed=2):
+    """What duvox makes of two plain stereo files of w.stereo(): the longer
+    input's left, then the shorter input's left while it lasts and the
+    longer input's right after it."""
+    width = bits // 8
+    long_ = w.samples(long_frames, bits, long_seed)
+    short = w.samples(short_frames, bits, short_seed)
+    out = bytearray()
+    for i in range(long_frames):
+        at = 2 * width * i
+        out += long_[at:at + width]
+        out += short[at:at + width] if i < short_frames else long_[at + width:at + 2 * width]
+    return w.riff(w.fmt(bits, 2, rate), w.chunk(b"data", bytes(out)))
+
+
+class Runs:
+    def __init__(self, suite):
+        self.suite = suite
+        self.b = suite.browser
+
+    # ---- helpers
+
+    def open(self, query=""):
+        self.b.open(self.suite.url + query)
+
+    def ended(self):
+        return self.b.attr("result", "data-end")
+
+    def outputs(self):
+        """The page's outputs in the browser's storage, or None where it
+        has no storage."""
+        names = self.suite.stored()
+        return None if names is None else [n for n in names if n.startswith(STORE_PREFIX)]
+
+    def nothing_stored(self, what):
+        """Waits for the storage to hold none of the page's outputs: a
+        terminated Worker may hold its output open for a moment, and what
+        an earlier page left goes a few seconds after the next loads."""
+        if self.outputs() is None:
+            return
+        last = []
+
+        def empty():
+            last[:] = self.outputs()
+            return not last
+        try:
+            wait(empty, 15, "")
+        except AssertionError:
+            raise AssertionError(f"{what}: the storage still holds {last}") from None
+
+    def small_pair(self, label, long_frames=3000, short_frames=1000):
+        folder = self.suite.folder(label)
+        return (w.write(folder, "a.wav", w.stereo(long_frames, 16, seed=1)),
+                w.write(folder, "b.wav", w.stereo(short_frames, 16, seed=2)))
+
+    def big_pair(self, label, long_bytes, short_bytes):
+        folder = self.suite.folder(label)
+        return (w.sparse(os.path.join(folder, "long.wav"), long_bytes, marks=(0,)),
+                w.sparse(os.path.join(folder, "short.wav"), short_bytes, marks=(0,)))
+
+    def result_is_not_an_exit(self, end):
+        text = self.b.text("result")
+        check(self.b.attr("result", "data-exit") in (None, ""),
+              f"a run ended by {end} has data-exit {self.b.attr('result', 'data-exit')!r}")
+        check("終了ステータス" not in text and "exit status" not in text,
+              f"a run ended by {end} says {text!r}")
+
+    def nothing_offered(self, what):
+        check(not self.b.attr("download", "href"), f"{what}: a download is offered")
+        check(not self.b.visible("output"), f"{what}: the output is shown")
+        check(not self.b.visible("progress"), f"{what}: the progress stays")
+        check(not self.b.visible("cancel"), f"{what}: Cancel stays")
+
+    def next_merge_works(self, label, name="next.wav"):
+        a, b = self.small_pair(label + " next")
+        self.b.pick(a, b, name)
+        end, exit_, text, notice = self.suite.merge()
+        check(end == "exit" and str(exit_) == "0",
+              f"the next merge ended {end} {exit_}: {notice} {text!r}")
+        with open(self.b.download(name), "rb") as f:
+            got = f.read()
+        check(got == merged(3000, 1000), f"the next merge's download ({len(got)} bytes) is wrong")
+        outputs = self.outputs()
+        check(outputs is None or len(outputs) <= 1, f"stored after the next merge: {outputs}")
+
+    def memory_way(self):
+        """Whether the ready Worker keeps the output in memory (it says so
+        in a line of its own); inputs must have been picked."""
+        wait(lambda: self.b.js("return !document.getElementById('merge').disabled"
+                               " || !document.getElementById('waynote').hidden"),
+             30, "the Worker never got ready")
+        return self.b.visible("waynote")
+
+    # ---- the ends of a run
+
+    def worker_fails(self, query, want):
+        """A Worker that dies or stops answering part way through a merge:
+        the run ends as such (not as duvox's exit), the Worker is replaced
+        and its half output removed."""
+        self.open(query)
+        long_, short = self.big_pair(want, FAULT_DATA, FAULT_DATA // 2)
+        self.b.pick(short, long_, "out.wav")
+        end, _, _, notice = self.suite.merge(seconds=120)
+        check(end == want, f"the run ended {end!r}, not {want!r}: {notice}")
+        self.result_is_not_an_exit(end)
+        check(notice, "no line says what happened")
+        self.nothing_offered(want)
+        self.nothing_stored(f"after {want}")
+        self.next_merge_works(want)
+
+    def cancel(self):
+        """Cancel part way through a long merge."""
+        self.open()
+        self.b.pick(*self.small_pair("cancel small"), "out.wav")
+        # Where the output is kept in memory, as big as it may be there.
+        size = 400_000_000 if self.memory_way() else 2_000_000_000
+        long_, short = self.big_pair("cancel", size, size // 2)
+        self.b.pick(short, long_, "out.wav")
+        wait(lambda: self.b.js("return !document.getElementById('merge').disabled"), 30,
+             "the merge button stays disabled")
+        self.b.click("merge")
+        wait(lambda: self.b.visible("progress") or self.ended(), 60, "no progress")
+        check(not self.ended(), f"the merge ended ({self.ended()}) before it could be cancelled")
+        check(self.b.visible("cancel"), "no Cancel while the merge runs")
+        self.b.click("cancel")
+        wait(self.ended, 30, "Cancel did not end the run")
+        check(self.ended() == "cancelled", f"the run ended {self.ended()!r}")
+        self.result_is_not_an_exit("Cancel")
+        check(not self.b.visible("notice"), f"Cancel shows a notice: {self.b.text('notice')}")
+        self.nothing_offered("cancelled")
+        self.nothing_stored("after Cancel")
+        self.next_merge_works("cancel")
+
+    def refusals(self):
+        """What the page will not start: duvox never runs, nothing is
+        stored, the line says the page refused, and a merge just inside the
+        limit runs. The memory way is forced, with a small limit; an input
+        of 100 000 bytes makes an output of the same size."""
+        limit = 100_000
+        self.open(f"?test-write=memory&test-memory-limit={limit}")
+        folder = self.suite.folder("refusals")
+        short = w.write(folder, "short.wav", w.stereo(1000, 16, seed=2))
+        at_limit = w.write(folder, "at.wav", w.stereo((limit - 44) // 4, 16, seed=1))
+        past = w.write(folder, "past.wav", w.stereo((limit - 44) // 4 + 1, 16, seed=1))
+        check(os.path.getsize(at_limit) == limit, "the test's input is not at the limit")
+        self.b.pick(short, at_limit, "out.wav")
+        check(self.memory_way(), "no line says the output is made in memory")
+        note = self.b.text("waynote")
+        check("0.1 MB" in note, f"the memory line does not give the limit: {note!r}")
+        cases = [
+            ("the larger input past the memory limit", past, "out.wav", "100,004"),
+            ("a '/' in the output name", at_limit, "a/out.wav", '"/"'),
+        ]
+        for label, longer, name, said in cases:
+            self.b.pick(short, longer, name)
+            end, _, text, notice = self.suite.merge()
+            check(end == "refused", f"{label}: the run ended {end!r}: {notice}")
+            self.result_is_not_an_exit("a refusal")
+            check(text == "", f"{label}: duvox ran: {text!r}")
+            check(said in notice, f"{label}: the line does not say why: {notice!r}")
+            self.nothing_offered(label)
+            self.nothing_stored(label)
+        self.b.pick(short, at_limit, "out.wav")
+        end, exit_, _, notice = self.suite.merge()
+        check(end == "exit" and str(exit_) == "0",
+              f"an output at the limit: {end} {exit_}: {notice}")
+        with open(self.b.download("out.wav"), "rb") as f:
+            check(len(f.read()) == limit, "the output at the limit is not whole")
+
+    def new_merge_empties_the_player(self):
+        """A new merge while the last output plays: the player stops and
+        lets go of it, and a failed merge leaves nothing to play."""
+        self.open()
+        folder = self.suite.folder("player")
+        a = w.write(folder, "a.wav", w.stereo(80000, 16, seed=1))  # 10 s
+        b = w.write(folder, "b.wav", w.stereo(8000, 16, seed=2))
+        mono = w.write(folder, "mono.wav", w.riff(w.fmt(16, 1), w.chunk(b"data", w.samples(10, 16, 1, 1))))
+        self.b.pick(a, b, "out.wav")
+        end, exit_, _, notice = self.suite.merge()
+        check(end == "exit" and str(exit_) == "0", f"the merge ended {end} {exit_}: {notice}")
+        played = self.b.js_async("""
+            const done = arguments[arguments.length - 1];
+            const player = document.getElementById('player');
+            player.muted = true;
+            window.playerEvents = [];
+            window.revoked = [];
+            const revoke = URL.revokeObjectURL;
+            URL.revokeObjectURL = (url) => {
+              window.revoked.push(url);
+              revoke.call(URL, url);
+            };
+            for (const type of ['pause', 'emptied']) {
+              player.addEventListener(type, () => window.playerEvents.push(type));
+            }
+            player.play().then(() => done('playing'), (e) => done(String(e)));""")
+        check(played == "playing", f"the output does not play: {played}")
+        wait(lambda: self.b.js("return document.getElementById('player').currentTime > 0.1"),
+             20, "the player does not move")
+        url = self.b.attr("player", "src")
+        self.b.pick(a, mono, "out.wav")
+        end, exit_, _, _ = self.suite.merge()
+        check(end == "exit" and str(exit_) == "-1", f"the failing merge ended {end} {exit_}")
+        state = self.b.js("""
+            const player = document.getElementById('player');
+            return {paused: player.paused, src: player.getAttribute('src'),
+                    network: player.networkState, events: window.playerEvents};""")
+        check(state["paused"], f"the player still plays: {state}")
+        check(not state["src"], f"the player keeps a source: {state}")
+        check(state["network"] == 0 and "emptied" in state["events"],
+              f"the player is not emptied: {state}")
+        revoked = self.b.js("return window.revoked;")
+        check(url in revoked, f"the last output's address {url} was not revoked: {revoked}")
+        self.nothing_offered("a failed merge after a good one")
+        self.nothing_stored("after a failed merge")
+        self.next_merge_works("player")
+
+    def picture_fails(self):
+        """A picture that cannot be drawn costs the picture, not the
+        merge."""
+        self.open()
+        a, b = self.small_pair("picture")
+        self.b.pick(a, b, "out.wav")
+        end, exit_, _, _ = self.suite.merge()
+        check(end == "exit" and str(exit_) == "0" and self.b.visible("figure"),
+              "a good merge shows no picture")
+        # The picture is drawn as SVG: no element can be made.
+        self.b.js("document.createElementNS = () => { throw new Error('no pictures today'); };")
+        self.b.pick(a, b, "out.wav")
+        end, exit_, _, notice = self.suite.merge()
+        check(end == "exit" and str(exit_) == "0", f"the merge ended {end} {exit_}: {notice}")
+        check(not self.b.visible("figure"), "a picture is shown")
+        check(self.b.visible("output"), "the output is not shown")
+        with open(self.b.download("out.wav"), "rb") as f:
+            check(f.read() == merged(3000, 1000), "the download differs")
+        self.open()
+
+    # ---- focus and the keyboard
+
+    def outlined(self, id_):
+        """Whether the element has a visible focus ring."""
+        return self.b.js("""
+            const s = getComputedStyle(document.getElementById(arguments[0]));
+            return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2;""", id_)
+
+    def focus_after_a_run(self):
+        """A merge started from the keyboard leaves focus where it was:
+        Enter on the button, or in the name's box."""
+        self.open()
+        a, b = self.small_pair("focus")
+        for start in ("merge", "outname"):
+            self.b.pick(a, b, "out.wav")
+            wait(lambda: self.b.js("return !document.getElementById('merge').disabled"), 30,
+                 "the merge button stays disabled")
+            self.b.js("document.getElementById(arguments[0]).focus();", start)
+            self.b.keys("Enter")
+            wait(self.ended, 60, f"Enter in #{start} did not run a merge to its end")
+            check(self.ended() == "exit", f"the run ended {self.ended()}")
+            wait(lambda: self.b.focused_id() == start, 10,
+                 f"after a run started from #{start}, focus is on #{self.b.focused_id()}")
+
+    def keyboard_alone(self):
+        """Tab reaches the inputs, the name and the button in that order;
+        Enter merges; the download follows the button. While a merge runs
+        (one that never ends), focus is on Cancel, Cancel is in the Tab
+        order after the name, and Enter on it cancels; focus goes back to
+        the button."""
+        self.open()
+        a, b = self.small_pair("keys")
+        self.b.pick(a, b, "out.wav")
+        wait(lambda: self.b.js("return !document.getElementById('merge').disabled"), 30,
+             "the merge button stays disabled")
+        self.b.js("document.getElementById('in1').focus();")
+        order = [self.b.focused_id()]
+        for _ in range(3):
+            self.b.keys("Tab")
+            order.append(self.b.focused_id())
+        check(order == ["in1", "in2", "outname", "merge"], f"the Tab order is {order}")
+        for id_ in ("outname", "merge"):
+            self.b.js("document.getElementById(arguments[0]).focus();", id_)
+            check(self.outlined(id_), f"#{id_} shows no focus")
+        self.b.keys("Enter")
+        wait(self.ended, 60, "Enter on the button did not run a merge")
+        check(self.ended() == "exit" and self.b.attr("result", "data-exit") == "0",
+              f"the merge ended {self.ended()}")
+        check(self.b.focused_id() == "merge", f"after the merge, focus is on #{self.b.focused_id()}")
+        self.b.keys("Tab")
+        check(self.b.focused_id() == "download", f"after the button comes #{self.b.focused_id()}")
+        check(self.outlined("download"), "the download shows no focus")
+
+        self.open("?test-fault=hang")
+        long_, short = self.big_pair("keys hang", FAULT_DATA, FAULT_DATA // 2)
+        self.b.pick(short, long_, "out.wav")
+        wait(lambda: self.b.js("return !document.getElementById('merge').disabled"), 30,
+             "the merge button stays disabled")
+        self.b.js("document.getElementById('merge').focus();")
+        self.b.keys("Enter")
+        wait(lambda: self.b.visible("cancel"), 10, "no Cancel while a merge runs")
+        check(self.b.focused_id() == "cancel", f"while the merge runs, focus is on #{self.b.focused_id()}")
+        check(self.outlined("cancel"), "Cancel shows no focus")
+        self.b.keys("Shift+Tab")
+        check(self.b.focused_id() == "outname", f"before Cancel comes #{self.b.focused_id()}")
+        self.b.keys("Tab")
+        check(self.b.focused_id() == "cancel", f"after the name comes #{self.b.focused_id()}")
+        self.b.keys("Enter")
+        wait(self.ended, 30, "Enter on Cancel did not end the run")
+        check(self.ended() == "cancelled", f"the run ended {self.ended()}")
+        wait(lambda: self.b.focused_id() == "merge", 30,
+             f"after Cancel, focus is on #{self.b.focused_id()}")
+        self.nothing_stored("after Cancel from the keyboard")
+        self.open()
+
+    # ---- the page for everyone
+
+    def axe_clean(self):
+        """No serious or critical accessibility violations at rest, with
+        the memory line, and after a merge (the output, player and picture
+        shown)."""
+        def serious(state):
+            found = [v for v in self.b.axe() if v.get("impact") in ("serious", "critical")]
+            check(not found, f"{state}: " + "; ".join(
+                f"{v['id']} ({v['impact']}): {v['help']} at "
+                + ", ".join(str(n.get("target")) for n in v.get("nodes", [])[:3])
+                for v in found))
+        self.open()
+        a, b = self.small_pair("axe")
+        self.b.pick(a, b, "out.wav")
+        self.memory_way()
+        serious("at rest")
+        end, _, _, _ = self.suite.merge()
+        check(end == "exit", f"the merge ended {end}")
+        serious("after a merge")
+        self.open("?test-write=memory&test-memory-limit=100000")
+        self.b.pick(a, b, "out.wav")
+        check(self.memory_way(), "no memory line")
+        serious("with the memory line")
+        self.open()
+
+    def columns(self):
+        """duvox's report lines up in columns as in a Japanese terminal:
+        the colons of the format's fields sit one above another, though
+        their labels are of Japanese, ASCII and × in different mixes."""
+        self.open()
+        a, b = self.small_pair("columns")
+        self.b.pick(a, b, "out.wav")
+        end, _, text, _ = self.suite.merge()
+        check(end == "exit", f"the merge ended {end}")
+        check("バイト数×チャンネル数:" in text, f"the report is not the one expected: {text!r}")
+        lefts = self.b.js(r"""
+            const box = document.getElementById('console');
+            const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+            const lefts = [];
+            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+              let at = 0;
+              for (const line of node.data.split('\n')) {
+                const colon = line.indexOf(': ');
+                // the fields of the format: a label with Japanese in it,
+                // right-aligned to one column
+                if (colon > 0 && /^ +[^ "]/.test(line) &&
+                    /[^\x00-\x7f]/.test(line.slice(0, colon))) {
+                  const range = document.createRange();
+                  range.setStart(node, at + colon);
+                  range.setEnd(node, at + colon + 1);
+                  lefts.push([line, range.getBoundingClientRect().left]);
+                }
+                at += line.length + 1;
+              }
+            }
+            return lefts;""")
+        check(len(lefts) >= 6, f"the report's fields were not found: {lefts}")
+        xs = [x for _, x in lefts]
+        check(max(xs) - min(xs) < 1, "the colons are not in one column: " +
+              "; ".join(f"{x:.1f} {line!r}" for line, x in lefts))
+
+    def csp(self):
+        """The page's own Content-Security-Policy: nothing but its own
+        files, no inline script or style, no plug-ins, forms or base."""
+        want = {
+            "default-src": ["'none'"], "script-src": ["'self'"], "style-src": ["'self'"],
+            "img-src": ["'self'", "blob:"], "media-src": ["'self'", "blob:"],
+            "worker-src": ["'self'"], "connect-src": ["'self'"],
+            "form-action": ["'none'"], "base-uri": ["'none'"],
+        }
+        self.open()
+        metas = self.b.js("""
+            return Array.from(document.querySelectorAll('meta[http-equiv]'))
+              .filter((m) => m.httpEquiv.toLowerCase() === 'content-security-policy')
+              .map((m) => [m.content,
+                           !!(m.compareDocumentPosition(document.querySelector('script')) &
+                              Node.DOCUMENT_POSITION_FOLLOWING)]);""")
+        check(len(metas) == 1, f"{len(metas)} Content-Security-Policy metas")
+        content, before_scripts = metas[0]
+        check(before_scripts, "the policy comes after a script")
+        got = {}
+        for directive in filter(None, (d.strip() for d in content.split(";"))):
+            name, *sources = directive.split()
+            got[name.lower()] = sources
+        check(got == want, f"the policy is {content!r}")
+
+    def run(self):
+        s = self.suite
+        s.case("run: a Worker that dies mid-merge", self.worker_fails, "?test-fault=die", "fault")
+        s.case("run: a Worker that hangs, with a short watchdog", self.worker_fails,
+               "?test-fault=hang&test-watchdog=2000", "hung")
+        s.case("run: Cancel mid-merge", self.cancel)
+        s.case("run: the page refuses (memory limit, '/')", self.refusals)
+        s.case("run: a new merge while the player plays", self.new_merge_empties_the_player)
+        s.case("run: a picture that fails costs only the picture", self.picture_fails)
+        s.case("focus: where the run started from", self.focus_after_a_run)
+        s.case("keyboard: Tab order, Enter merges, Cancel", self.keyboard_alone)
+        s.case("axe: no serious violations", self.axe_clean)
+        s.case("console: columns line up", self.columns)
+        s.case("page: its Content-Security-Policy", self.csp)
+
+
+def run(suite):
+    Runs(suite).run()
