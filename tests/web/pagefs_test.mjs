@@ -365,6 +365,35 @@ try {
     console.log(`${problems.length ? 'FAIL' : 'ok  '} ${label}`);
   }
 
+  // The page's bar is handed the progress at most four times a second, as
+  // a terminal's line is redrawn (each hand-over is a message to the page).
+  {
+    const folder = path.join(work, 'progress');
+    fs.mkdirSync(folder);
+    fs.writeFileSync(path.join(folder, 'a.wav'), stereo(3000000, 16, 31));
+    fs.writeFileSync(path.join(folder, 'b.wav'), stereo(500000, 16, 32));
+    const times = [];
+    const texts = [];
+    M.duvoxConsole = (stream, bytes) => texts.push(Buffer.from(bytes));
+    M.duvoxProgress = () => times.push(performance.now());
+    let got;
+    try {
+      got = await pageRun(folder, ['a.wav', 'b.wav'], 'out.wav',
+                          {read: 'slices', window: {min: 256, max: 256}, sink: sinkMake('memory')});
+    } finally {
+      delete M.duvoxConsole;
+      delete M.duvoxProgress;
+    }
+    const gaps = times.slice(1).map((t, i) => t - times[i]);
+    const problems = [];
+    if (got.status !== 0) problems.push(`exit status ${got.status}`);
+    if (times.length < 2) problems.push(`only ${times.length} progress messages: the merge was too quick to tell`);
+    if (gaps.some((gap) => gap < 245)) problems.push(`progress ${gaps.length + 1} times, gaps ${gaps.map(Math.round)} ms`);
+    result('progress at most four times a second', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} progress at most four times a second ` +
+                `(${times.length} in ${Math.round(times[times.length - 1] - times[0])} ms)`);
+  }
+
   // An input that is shorter than when it was picked: a read failure of
   // duvox's own, and the reason kept for the page.
   {
