@@ -1,0 +1,701 @@
+"""The three browser engines that run duvox's page, behind one interface,
+for tests/web/page_test.py and bench/web.py: a static server for the site,
+and a Browser that opens the page, reads and sets it as a user would,
+downloads what it offers, takes a picture of it and weighs its processes.
+
+  server = Server(site)                  # http://127.0.0.1:PORT, no caching
+  browser = browser_start('firefox', work)
+  browser.open(server.origin + '/index.html')
+  ...
+  browser.quit(); server.close()
+
+Engines, all from Debian's packages:
+
+  chromium  chromium + chromium-driver, driven by Selenium
+            (python3-selenium), headless; keeps a net log in WORK.
+  firefox   firefox-esr, driven by npm's puppeteer-core over WebDriver BiDi
+            (Debian has no geckodriver) through tests/web/firefox_bridge.cjs,
+            a Node process that takes JSON commands on its standard input.
+            puppeteer-core and axe-core come from the folder npm installed
+            tests/web/package.json into: build/web/npm/node_modules, or
+            $DUVOX_NODE_MODULES.
+  webkit    WebKitGTK's MiniBrowser (libwebkit2gtk-4.1-0), driven by
+            WebKitWebDriver (webkit2gtk-driver) through Selenium, on an
+            Xvfb display of its own (xvfb), with XDG folders of its own so
+            that downloads land in WORK.
+
+Run with Debian's /usr/bin/python3 (its Selenium). Every browser keeps its
+profile and downloads under the `work` folder it is given.
+"""
+import contextlib
+import functools
+import http.server
+import json
+import os
+import queue
+import select
+import shutil
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+ENGINES = ("chromium", "firefox", "webkit")
+NODE_MODULES = os.environ.get("DUVOX_NODE_MODULES") or os.path.join(
+    ROOT, "build", "web", "npm", "node_modules")
+AXE = "axe-core/axe.min.js"
+WIDTH, HEIGHT = 1000, 1400
+
+
+# ---- the server
+
+# What README tells servers to send with the Worker's script: it may compile
+# WebAssembly and fetch from its own origin, nothing else.
+WORKER_POLICY = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; "
+                 "connect-src 'self'")
+
+
+class Server:
+    """`site` on 127.0.0.1, as a plain static server would serve it, but
+    never cached (a test must know that what ran is what was built), with
+    the Worker's policy header on worker.js. `extra` maps further URL paths
+    to files (a benchmark's own scripts beside the site)."""
+
+    def __init__(self, site, extra=None):
+        handler = functools.partial(_Handler, extra or {}, directory=site)
+        self.httpd = _QuietServer(("127.0.0.1", 0), handler)
+        self.httpd.daemon_threads = True
+        self.origin = f"http://127.0.0.1:{self.httpd.server_port}"
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class _QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that drops a request it no longer needs (a Worker
+        # stopped while it loads) is no error of the server's.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
+class _Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def __init__(self, extra, *args, **kwargs):
+        self.extra = extra
+        super().__init__(*args, **kwargs)
+
+    def translate_path(self, path):
+        bare = path.split("?", 1)[0].split("#", 1)[0]
+        if bare in self.extra:
+            return self.extra[bare]
+        return super().translate_path(path)
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        if self.path.split("?", 1)[0].rsplit("/", 1)[-1] == "worker.js":
+            self.send_header("Content-Security-Policy", WORKER_POLICY)
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+# ---- memory: proportional set sizes from /proc
+
+
+def processes():
+    """{pid: (parent pid, command line bytes)} of every process now."""
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                found[int(pid)] = (parent, f.read())
+        except (OSError, IndexError, ValueError):
+            continue  # gone meanwhile
+    return found
+
+
+def process_tree(roots, table=None):
+    """`roots` and every process under them."""
+    table = processes() if table is None else table
+    ours = set(roots)
+    grew = True
+    while grew:
+        grew = False
+        for pid, (parent, _) in table.items():
+            if parent in ours and pid not in ours:
+                ours.add(pid)
+                grew = True
+    return ours
+
+
+def pss(pids):
+    """The summed proportional set size of `pids`, in bytes: pages that
+    several of them share are counted once in all."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1]) * 1024
+                        break
+        except OSError:
+            continue
+    return total
+
+
+# ---- what every engine shares
+
+
+class Browser:
+    """One running browser with one page. Subclasses drive an engine; what
+    can be done with a script in the page is done here, the same way for
+    all."""
+
+    engine = None
+    version = None
+    # False where the engine does not tell the page's console errors.
+    console_errors_seen = True
+    # Names a download has while it is still being written.
+    partial_suffixes = ()
+
+    def __init__(self, work, node_modules=None):
+        self.work = work
+        self.node_modules = node_modules or NODE_MODULES
+        self.downloads = os.path.join(work, "downloads")
+        os.makedirs(self.downloads, exist_ok=True)
+
+    # -- to be given by each engine
+
+    def open(self, url):
+        raise NotImplementedError
+
+    def js(self, script, *args):
+        raise NotImplementedError
+
+    def js_async(self, script, *args):
+        raise NotImplementedError
+
+    def pick(self, in1, in2, outname):
+        raise NotImplementedError
+
+    def click(self, id_):
+        raise NotImplementedError
+
+    def keys(self, *keys):
+        raise NotImplementedError
+
+    def screenshot(self, path):
+        raise NotImplementedError
+
+    def console_errors(self):
+        return []
+
+    def axe(self):
+        raise NotImplementedError
+
+    def quit(self):
+        raise NotImplementedError
+
+    # -- the same in every engine
+
+    def attr(self, id_, name):
+        return self.js("const e = document.getElementById(arguments[0]);"
+                       "return e ? e.getAttribute(arguments[1]) : null;", id_, name)
+
+    def text(self, id_):
+        return self.js("const e = document.getElementById(arguments[0]);"
+                       "return e ? e.textContent : null;", id_)
+
+    def visible(self, id_):
+        """Shown: neither it nor a parent hidden, and it takes room."""
+        return bool(self.js("""
+            const e = document.getElementById(arguments[0]);
+            if (!e || e.closest('[hidden]')) return false;
+            const style = getComputedStyle(e);
+            return style.visibility !== 'hidden' && e.getClientRects().length > 0;
+        """, id_))
+
+    def focused_id(self):
+        return self.js("const e = document.activeElement; return (e && e.id) || '';")
+
+    def wait(self, predicate, seconds, what):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if predicate():
+                return
+            time.sleep(0.05)
+        raise AssertionError(what)
+
+    def download(self, name, link_id="download", seconds=120):
+        """Clicks the link, whose `download` attribute must be `name`, and
+        returns the path of the saved file once it is complete."""
+        for f in os.listdir(self.downloads):
+            path = os.path.join(self.downloads, f)
+            (shutil.rmtree if os.path.isdir(path) else os.remove)(path)
+        named = self.attr(link_id, "download")
+        if named != name:
+            raise AssertionError(f"the download is named {named!r}, not {name!r}")
+        self.click(link_id)
+        path = os.path.join(self.downloads, name)
+
+        def done():
+            names = os.listdir(self.downloads)
+            return (name in names and not any(n.endswith(self.partial_suffixes) for n in names)
+                    and not self._writing(path))
+        self.wait(done, seconds, f"no download of {name}: {os.listdir(self.downloads)}")
+        return path
+
+    def _writing(self, path):
+        """Whether a process of this browser holds `path` open: WebKitGTK
+        writes a download under its final name."""
+        path = os.path.realpath(path)
+        for pid in self._pids():
+            try:
+                fds = os.listdir(f"/proc/{pid}/fd")
+            except OSError:
+                continue
+            for fd in fds:
+                with contextlib.suppress(OSError):
+                    if os.readlink(f"/proc/{pid}/fd/{fd}") == path:
+                        return True
+        return False
+
+    def _pids(self):
+        """This browser's processes."""
+        return set()
+
+    def memory(self):
+        pids = self._pids()
+        return pss(pids) if pids else None
+
+    def _axe_path(self):
+        path = os.path.join(self.node_modules, AXE)
+        if not os.path.isfile(path):
+            raise RuntimeError(f"no {path}: install tests/web/package.json "
+                               "(see .ci/web.sh)")
+        return path
+
+    def _axe_source(self):
+        with open(self._axe_path(), encoding="utf-8") as f:
+            return f.read()
+
+
+# The violations axe-core finds in the whole page, as plain values.
+AXE_RUN = """
+const done = arguments[arguments.length - 1];
+axe.run(document).then((result) => done(result.violations.map((v) => ({
+  id: v.id, impact: v.impact, help: v.help,
+  nodes: v.nodes.map((n) => ({target: n.target, html: n.html})),
+}))), (e) => done({error: String(e)}));
+"""
+
+
+def _axe_result(found):
+    if isinstance(found, dict) and "error" in found:
+        raise RuntimeError(f"axe-core failed: {found['error']}")
+    return found
+
+
+# ---- Selenium: Chromium and WebKitGTK
+
+
+class _Selenium(Browser):
+    driver = None
+
+    def _driven(self, driver):
+        self.driver = driver
+        # Long enough for a script that lists or hashes storage.
+        driver.set_script_timeout(600)
+
+    def _el(self, id_):
+        from selenium.webdriver.common.by import By
+        return self.driver.find_element(By.ID, id_)
+
+    def open(self, url):
+        self.driver.get(url)
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def js_async(self, script, *args):
+        return self.driver.execute_async_script(script, *args)
+
+    def pick(self, in1, in2, outname):
+        for id_, path in (("in1", in1), ("in2", in2)):
+            # A file input adds to what it holds: empty it first.
+            self.js("document.getElementById(arguments[0]).value = ''", id_)
+            self._el(id_).send_keys(path)
+        box = self._el("outname")
+        box.clear()
+        if outname:
+            box.send_keys(outname)
+        typed = self.js("return document.getElementById('outname').value")
+        if typed != outname:
+            # WebKitWebDriver types no character past U+FFFF (it drops an
+            # emoji): such a name is put in by script, as a paste would.
+            self.js("""const box = document.getElementById('outname');
+                       box.value = arguments[0];
+                       box.dispatchEvent(new Event('input', {bubbles: true}));""", outname)
+
+    def click(self, id_):
+        self._el(id_).click()
+
+    def keys(self, *keys):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        named = {"Tab": Keys.TAB, "Enter": Keys.ENTER, "Space": Keys.SPACE,
+                 "Escape": Keys.ESCAPE, "Backspace": Keys.BACKSPACE}
+        modifiers = {"Shift": Keys.SHIFT, "Control": Keys.CONTROL, "Alt": Keys.ALT}
+        for key in keys:
+            actions = ActionChains(self.driver)
+            parts = key.split("+")
+            if len(parts) > 1 or parts[0] in named:
+                held = [modifiers[m] for m in parts[:-1]]
+                for m in held:
+                    actions.key_down(m)
+                actions.send_keys(named.get(parts[-1], parts[-1]))
+                for m in reversed(held):
+                    actions.key_up(m)
+            else:
+                actions.send_keys(key)
+            actions.perform()
+
+    def screenshot(self, path):
+        """The whole page: the window made as tall as the page for the
+        picture, then put back."""
+        size = self.driver.get_window_size()
+        height = self.js("return document.documentElement.scrollHeight")
+        inner = self.js("return window.innerHeight")
+        self.driver.set_window_size(size["width"], max(size["height"],
+                                                       height + size["height"] - inner + 2))
+        time.sleep(0.3)
+        try:
+            self.driver.save_screenshot(path)
+        finally:
+            self.driver.set_window_size(size["width"], size["height"])
+
+
+class Chromium(_Selenium):
+    """Debian's headless Chromium through chromedriver. Keeps a net log
+    (`netlog`, complete once the browser has quit); downloads through the
+    DevTools protocol; memory is every process started with its profile."""
+
+    engine = "chromium"
+    partial_suffixes = (".crdownload",)
+
+    def __init__(self, work, node_modules=None):
+        super().__init__(work, node_modules)
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        self.profile = os.path.join(work, "profile")
+        self.netlog = os.path.join(work, "netlog.json")
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        for a in ("--headless=new", "--no-sandbox", "--disable-gpu",
+                  "--disable-quic", "--no-first-run",
+                  "--disable-background-networking",
+                  "--disable-component-update", "--disable-sync",
+                  "--disable-dev-shm-usage", f"--window-size={WIDTH},{HEIGHT}",
+                  f"--user-data-dir={self.profile}",
+                  f"--log-net-log={self.netlog}"):
+            options.add_argument(a)
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self._driven(webdriver.Chrome(service=Service("/usr/bin/chromedriver"),
+                                      options=options))
+        self.version = self.driver.capabilities.get("browserVersion")
+        self.cdp("Browser.setDownloadBehavior", {
+            "behavior": "allow", "downloadPath": self.downloads})
+        self._errors = []
+
+    def cdp(self, command, params=None):
+        """A DevTools protocol command (Chromium only)."""
+        return self.driver.execute_cdp_cmd(command, params or {})
+
+    def _pids(self):
+        table = processes()
+        flag = f"--user-data-dir={self.profile}".encode()
+        roots = [pid for pid, (_, cmd) in table.items() if flag in cmd]
+        return process_tree(roots, table) if roots else set()
+
+    def console_errors(self):
+        # The log is emptied by each read: keep what was read.
+        self._errors += [e for e in self.driver.get_log("browser")
+                         if e["level"] == "SEVERE"]
+        return list(self._errors)
+
+    def axe(self):
+        # Runtime.evaluate is not bound by the page's Content-Security-Policy.
+        self.cdp("Runtime.evaluate", {"expression": self._axe_source()})
+        return _axe_result(self.js_async(AXE_RUN))
+
+    def quit(self):
+        from selenium.common.exceptions import WebDriverException
+        with contextlib.suppress(WebDriverException):
+            self.driver.quit()
+
+
+class WebKit(_Selenium):
+    """WebKitGTK's MiniBrowser through WebKitWebDriver, on an Xvfb display
+    of its own. The driver is started here rather than by Selenium, so that
+    it and the browser get this run's display and XDG folders (downloads
+    go to the XDG download folder); memory is every process under it."""
+
+    engine = "webkit"
+    console_errors_seen = False  # WebKitWebDriver has no log to read
+    # A download is written under its own name: it is done when no
+    # process of the browser holds it open (Browser._writing).
+    MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+    def __init__(self, work, node_modules=None):
+        super().__init__(work, node_modules)
+        self.xvfb = self.webdriver = None
+        try:
+            self._start()
+        except BaseException:
+            self.quit()
+            raise
+
+    def _start(self):
+        from selenium import webdriver
+        from selenium.webdriver.remote.file_detector import UselessFileDetector
+        from selenium.webdriver.webkitgtk.options import Options
+        home = os.path.join(self.work, "xdg")
+        env = dict(os.environ)
+        for name in ("config", "cache", "data", "runtime"):
+            os.makedirs(os.path.join(home, name), mode=0o700, exist_ok=True)
+            env[f"XDG_{name.upper()}_HOME" if name != "runtime" else "XDG_RUNTIME_DIR"] = \
+                os.path.join(home, name)
+        with open(os.path.join(home, "config", "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{self.downloads}"\n')
+        env["DISPLAY"] = self._xvfb_start()
+        env.pop("WAYLAND_DISPLAY", None)
+        self.log = open(os.path.join(self.work, "webkitwebdriver.log"), "wb")
+        port = _free_port()
+        self.webdriver = subprocess.Popen(
+            ["/usr/bin/WebKitWebDriver", f"--port={port}"], env=env,
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        _port_wait(port, self.webdriver, 30, "WebKitWebDriver")
+        options = Options()
+        options.binary_location = self.MINIBROWSER
+        options.add_argument("--automation")
+        driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}",
+                                  options=options)
+        # Paths typed into a file input are this machine's own: nothing to
+        # upload to a remote end.
+        driver.file_detector = UselessFileDetector()
+        self._driven(driver)
+        self.version = driver.capabilities.get("browserVersion")
+        driver.set_window_size(WIDTH, HEIGHT)
+
+    def _xvfb_start(self):
+        """An X display of this run's own; Xvfb picks a free number and
+        writes it to the pipe once it listens."""
+        read, write = os.pipe()
+        try:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x4000x24",
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=(write,), stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            write = None
+            if not select.select([read], [], [], 30)[0]:
+                raise RuntimeError("Xvfb did not start")
+            number = os.read(read, 64).decode().strip()
+            if not number:
+                raise RuntimeError("Xvfb did not start")
+            return ":" + number
+        finally:
+            os.close(read)
+            if write is not None:
+                os.close(write)
+
+    def _pids(self):
+        if not self.webdriver:
+            return set()
+        return process_tree([self.webdriver.pid]) - {self.webdriver.pid}
+
+    def axe(self):
+        # A script WebDriver runs is not bound by the page's policy.
+        self.js(self._axe_source())
+        return _axe_result(self.js_async(AXE_RUN))
+
+    def quit(self):
+        from selenium.common.exceptions import WebDriverException
+        if self.driver:
+            with contextlib.suppress(WebDriverException, OSError):
+                self.driver.quit()
+            self.driver = None
+        for proc in (self.webdriver, self.xvfb):
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(10)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self.webdriver = self.xvfb = None
+
+
+def _free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _port_wait(port, proc, seconds, what):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if proc.poll() is not None:
+            raise RuntimeError(f"{what} stopped at once (status {proc.returncode})")
+        with socket.socket() as s:
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                return
+        time.sleep(0.1)
+    raise RuntimeError(f"{what} does not listen on port {port}")
+
+
+# ---- Firefox: puppeteer-core in a Node process
+
+
+class Firefox(Browser):
+    """Debian's Firefox ESR, headless, through tests/web/firefox_bridge.cjs
+    (puppeteer-core over WebDriver BiDi). Downloads through the profile's
+    preferences; memory is the browser's process and every one under it."""
+
+    engine = "firefox"
+    partial_suffixes = (".part",)
+    BRIDGE = os.path.join(HERE, "firefox_bridge.cjs")
+
+    def __init__(self, work, node_modules=None):
+        super().__init__(work, node_modules)
+        modules = self.node_modules
+        if not os.path.isdir(os.path.join(modules, "puppeteer-core")):
+            raise RuntimeError(
+                f"no puppeteer-core in {modules}: install tests/web/package.json there "
+                "(PUPPETEER_SKIP_DOWNLOAD=1 npm ci; see .ci/web.sh) or name the folder "
+                "in DUVOX_NODE_MODULES")
+        self.profile = os.path.join(work, "profile")
+        os.makedirs(self.profile, exist_ok=True)
+        self.log_path = os.path.join(work, "firefox-bridge.log")
+        self.log = open(self.log_path, "wb")
+        self.node = subprocess.Popen(
+            ["node", self.BRIDGE, modules], cwd=work, stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=self.log)
+        self.answers = queue.Queue()
+        self.next_id = 0
+        self.pid = None
+        threading.Thread(target=self._read, daemon=True).start()
+        try:
+            started = self._call("launch", seconds=120, profile=self.profile,
+                                 downloads=self.downloads, width=WIDTH, height=HEIGHT)
+        except BaseException:
+            self.quit()
+            raise
+        # "firefox/153.9.0": the number is the version
+        self.version = started["version"].split("/")[-1]
+        self.pid = started["pid"]
+
+    def _read(self):
+        for line in self.node.stdout:
+            try:
+                answer = json.loads(line)
+            except ValueError:
+                continue  # not ours
+            if isinstance(answer, dict) and "id" in answer:
+                self.answers.put(answer)
+        self.answers.put(None)  # the bridge is gone
+
+    def _call(self, cmd, seconds=600, **params):
+        if self.node.poll() is not None:
+            raise RuntimeError(f"the Firefox bridge has stopped: {self._log_tail()}")
+        assert not {"id", "cmd"} & params.keys(), "id and cmd name the message"
+        self.next_id += 1
+        mine = self.next_id
+        self.node.stdin.write((json.dumps({"id": mine, "cmd": cmd, **params}) + "\n").encode())
+        self.node.stdin.flush()
+        end = time.monotonic() + seconds
+        while True:
+            try:
+                answer = self.answers.get(timeout=max(0.01, end - time.monotonic()))
+            except queue.Empty:
+                raise TimeoutError(f"Firefox: no answer to {cmd} in {seconds} s") from None
+            if answer is None:
+                self.answers.put(None)
+                raise RuntimeError(f"the Firefox bridge has stopped: {self._log_tail()}")
+            if answer["id"] != mine:
+                continue  # the late answer to a command that timed out
+            if "error" in answer:
+                raise RuntimeError(f"Firefox: {cmd}: {answer['error']}")
+            return answer["value"]
+
+    def _log_tail(self):
+        with contextlib.suppress(OSError), open(self.log_path, "rb") as f:
+            return f.read()[-2000:].decode(errors="replace")
+        return ""
+
+    def open(self, url):
+        self._call("open", url=url)
+
+    def js(self, script, *args):
+        return self._call("js", script=script, args=list(args))
+
+    def js_async(self, script, *args):
+        return self._call("jsAsync", script=script, args=list(args))
+
+    def pick(self, in1, in2, outname):
+        self._call("pick", in1=in1, in2=in2, outname=outname)
+
+    def click(self, id_):
+        self._call("click", element=id_)
+
+    def keys(self, *keys):
+        self._call("keys", keys=list(keys))
+
+    def screenshot(self, path):
+        self._call("screenshot", path=os.path.abspath(path))
+
+    def _pids(self):
+        return process_tree([self.pid]) if self.pid else set()
+
+    def console_errors(self):
+        return self._call("consoleErrors")
+
+    def axe(self):
+        return self._call("axe", source=self._axe_path())
+
+    def quit(self):
+        if self.node.poll() is None:
+            with contextlib.suppress(Exception):
+                self._call("quit", seconds=60)
+            with contextlib.suppress(OSError):
+                self.node.stdin.close()
+            try:
+                self.node.wait(30)
+            except subprocess.TimeoutExpired:
+                self.node.kill()
+                self.node.wait()
+        self.pid = None
+        self.log.close()
+
+
+def browser_start(engine, work, **options):
+    """A Browser for `engine` ('chromium', 'firefox' or 'webkit') with its
+    profile and downloads under `work`."""
+    kinds = {"chromium": Chromium, "firefox": Firefox, "webkit": WebKit}
+    if engine not in kinds:
+        raise ValueError(f"no engine {engine!r}: one of {', '.join(ENGINES)}")
+    os.makedirs(work, exist_ok=True)
+    return kinds[engine](work, **options)
