@@ -1,32 +1,110 @@
 // The browser's floor for a merge: what the page's merge could not beat
-// whatever it did inside. It reads both inputs once with File.stream(),
-// block by block side by side as a merge does, and writes as many bytes as
-// the output has (the longer input's own bytes) to the origin-private file
-// system through a synchronous access handle. No sample is looked at. It
-// does not call flush(): Chromium's close() puts the file on the disk
-// anyway when it was not flushed, which costs as much as the page's flush().
+// whatever it did inside. It reads both inputs once, block by block side by
+// side as a merge does (the next block of each read at once), and writes as
+// many bytes as the output has (the longer input's own bytes) to where the
+// page keeps its output. No sample is looked at. Like the page, it flushes
+// an access handle before closing it: each engine then has the file on its
+// disk, whatever its close() would have done unflushed (Chromium's costs as
+// much as the flush).
 //
 // Served by bench/web.py beside the site and started from the page as a
 // Worker of its own (the page's Content-Security-Policy allows only Workers
 // of the same origin).
 //
-// Message in:  {longFile, shortFile, store, mode}, mode one of
-//   'stream'  (the floor) byte readers of File.stream(), each filling one
-//             buffer of BLOCK bytes, the same one every time;
-//   'chunks'  the streams' default readers, their chunks copied into it;
-//   'slices'  File.slice and FileReaderSync, SLICE bytes at a time, copied
-//             (for finding what bounds a page that reads so).
-// Message out: {ms, size, writeMs} | {error}
-//   ms from the message to the handle closed, writeMs of it in write()
+// Message in:  {longFile, shortFile, store, read, write}
+//   read   'best'    what this browser reads best, found as the page's
+//                    Worker finds it (byte readers, else chunks, else
+//                    slices);
+//          'byob'    byte readers of File.stream(), each filling one buffer
+//                    of BLOCK bytes, the same one every time;
+//          'chunks'  the streams' default readers, their chunks copied into
+//                    it;
+//          'slices'  Blob.slice(...).arrayBuffer() of BLOCK bytes, copied
+//                    into it;
+//          'readersync'  File.slice and FileReaderSync, SLICE bytes at a
+//                    time, copied (how a first version of the page read).
+//   write  'best'    what this browser writes best, found as the page's
+//                    Worker finds it (an access handle, else a writable
+//                    stream, else memory);
+//          'access'  the origin-private file `store` through a synchronous
+//                    access handle;
+//          'writable'  the same file through createWritable(), each write
+//                    awaited;
+//          'memory'  a Blob of each block, one Blob of them all at the end.
+// Message out: {ms, size, read, write, writeMs, closeMs} | {error}
+//   ms from the message (after the ways were found) to the output closed;
+//   writeMs of it in writing, closeMs in flushing and closing; read and
+//   write the ways taken.
 'use strict';
 
 const BLOCK = 4 * 1024 * 1024;
 const SLICE = 32 * 1024 * 1024;
 
+// ---- the ways this browser offers, best first: the same probes as the
+// page's Worker (web/worker.js), so that 'best' is what the page takes.
+
+function readWay() {
+  try {
+    new Blob([]).stream().getReader({mode: 'byob'}).releaseLock();
+    return 'byob';
+  } catch (e) {
+    // no byte reader on a File's stream
+  }
+  if (typeof Blob.prototype.stream === 'function') return 'chunks';
+  return 'slices';
+}
+
+async function writeWay() {
+  let root;
+  try {
+    root = await navigator.storage.getDirectory();
+  } catch (e) {
+    return 'memory';
+  }
+  const name = 'bench-probe-' + Math.random().toString(36).slice(2) + '.tmp';
+  let way = 'memory';
+  try {
+    const handle = await root.getFileHandle(name, {create: true});
+    if (typeof handle.createSyncAccessHandle === 'function') {
+      try {
+        const access = await handle.createSyncAccessHandle();
+        access.write(new Uint8Array(1), {at: 0});
+        access.close();
+        way = 'access';
+      } catch (e) {
+        // listed, not working
+      }
+    }
+    if (way === 'memory' && typeof handle.createWritable === 'function') {
+      try {
+        const writable = await handle.createWritable();
+        await writable.write(new Uint8Array(1));
+        await writable.close();
+        way = 'writable';
+      } catch (e) {
+        // listed, not working
+      }
+    }
+  } catch (e) {
+    // no files here
+  }
+  await root.removeEntry(name).catch(() => {});
+  return way;
+}
+
+let best = null;
+
+async function bestWays() {
+  if (!best) best = {read: readWay(), write: await writeWay()};
+  return best;
+}
+
+// ---- reading
+
 // Reads `file` from its start: each fill() gives its next BLOCK bytes (or
 // what is left), in a buffer that the next fill() may use again.
-function blockReader(file, mode) {
-  if (mode === 'stream') {
+function blockReader(file, way) {
+  if (way === 'byob') {
     const reader = file.stream().getReader({mode: 'byob'});
     let buffer = new ArrayBuffer(BLOCK);
     return {
@@ -43,7 +121,10 @@ function blockReader(file, mode) {
       },
     };
   }
-  const chunks = mode === 'slices' ? sliceChunks(file) : streamChunks(file);
+  const chunks = {chunks: streamChunks, slices: sliceChunks,
+                  readersync: readerSyncChunks}[way];
+  if (!chunks) throw new Error('no way to read called ' + way);
+  const source = chunks(file);
   const block = new Uint8Array(BLOCK);
   let chunk = new Uint8Array(0);
   let used = 0;
@@ -52,7 +133,7 @@ function blockReader(file, mode) {
       let filled = 0;
       while (filled < BLOCK) {
         if (used === chunk.length) {
-          const next = await chunks.next();
+          const next = await source.next();
           if (next.done) break;
           chunk = next.value;
           used = 0;
@@ -77,6 +158,12 @@ async function* streamChunks(file) {
 }
 
 async function* sliceChunks(file) {
+  for (let at = 0; at < file.size; at += BLOCK) {
+    yield new Uint8Array(await file.slice(at, at + BLOCK).arrayBuffer());
+  }
+}
+
+async function* readerSyncChunks(file) {
   const reader = new FileReaderSync();
   for (let at = 0; at < file.size; at += SLICE) {
     yield new Uint8Array(reader.readAsArrayBuffer(
@@ -84,45 +171,100 @@ async function* sliceChunks(file) {
   }
 }
 
-async function floorRun({longFile, shortFile, store, mode}) {
+// ---- writing: write(block, at) (a promise where the way is asynchronous;
+// the block is the reader's, to be reused once it settles), close() to
+// the output's size, abandon() after a failure.
+
+async function sinkOpen(way, store) {
+  if (way === 'memory') {
+    let parts = [];
+    return {
+      write: (block) => { parts.push(new Blob([block])); },
+      close: async () => {
+        const size = new Blob(parts).size;
+        parts = [];
+        return size;
+      },
+      abandon: () => { parts = []; },
+    };
+  }
   const root = await navigator.storage.getDirectory();
   const handle = await root.getFileHandle(store, {create: true});
-  const access = await handle.createSyncAccessHandle();
-  try {
+  if (way === 'access') {
+    const access = await handle.createSyncAccessHandle();
     access.truncate(0);
-    const long = blockReader(longFile, mode);
-    const short = blockReader(shortFile, mode);
+    return {
+      write: (block, at) => {
+        for (let done = 0; done < block.length;) {
+          done += access.write(block.subarray(done), {at: at + done});
+        }
+      },
+      close: async () => {
+        access.flush();
+        const size = access.getSize();
+        access.close();
+        return size;
+      },
+      abandon: () => access.close(),
+    };
+  }
+  if (way === 'writable') {
+    const writable = await handle.createWritable();
+    return {
+      write: (block, at) => writable.write({type: 'write', position: at, data: block}),
+      close: async () => {
+        await writable.close();
+        return (await handle.getFile()).size;
+      },
+      abandon: () => writable.abort().catch(() => {}),
+    };
+  }
+  throw new Error('no way to write called ' + way);
+}
+
+async function floorRun({longFile, shortFile, store, read, write}) {
+  const found = await bestWays();
+  const ways = {read: read === 'best' ? found.read : read,
+                write: write === 'best' ? found.write : write};
+  const start = performance.now();
+  const sink = await sinkOpen(ways.write, store);
+  let closeMs = 0;
+  let writeMs = 0;
+  let size;
+  try {
+    const long = blockReader(longFile, ways.read);
+    const short = blockReader(shortFile, ways.read);
     const empty = Promise.resolve(new Uint8Array(0));
     let at = 0;
     let shortRead = 0;
-    let writeMs = 0;
     for (;;) {
       // The next block of each input, both read at once.
       const [block, shortBlock] = await Promise.all([
         long.fill(), shortRead < shortFile.size ? short.fill() : empty]);
       shortRead += shortBlock.length;
       if (block.length === 0) break;
-      const start = performance.now();
-      for (let done = 0; done < block.length;) {
-        done += access.write(block.subarray(done), {at: at + done});
-      }
-      writeMs += performance.now() - start;
+      const started = performance.now();
+      await sink.write(block, at);
+      writeMs += performance.now() - started;
       at += block.length;
     }
     if (at !== longFile.size || shortRead !== shortFile.size) {
       throw new Error('read ' + at + ' and ' + shortRead + ' bytes');
     }
-    return {size: access.getSize(), writeMs};
-  } finally {
-    access.close();
+  } catch (e) {
+    sink.abandon();
+    throw e;
   }
+  const closing = performance.now();
+  size = await sink.close();
+  closeMs = performance.now() - closing;
+  return {ms: performance.now() - start, size, writeMs, closeMs,
+          read: ways.read, write: ways.write};
 }
 
 self.onmessage = async (event) => {
-  const start = performance.now();
   try {
-    const {size, writeMs} = await floorRun(event.data);
-    self.postMessage({ms: performance.now() - start, size, writeMs});
+    self.postMessage(await floorRun(event.data));
   } catch (e) {
     self.postMessage({error: String(e && e.message || e)});
   }
