@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Smoke run of the page's benchmark: small inputs, one timed run of each,
-# so the script keeps working (it also checks that the page's output is the
-# console tool's, byte for byte). Its figures mean nothing on a CI machine.
+# Smoke run of the page's benchmark: small inputs, one timed run of every
+# column (Chromium's best and forced ways, Firefox's best, each browser's
+# floor), so the script keeps working; it also checks that every page's
+# download is the console tool's output, byte for byte, and fails if one
+# is not or a run fails. Its figures mean nothing on a CI machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 RUNS=1 SIZE="${SIZE:-8M}" bash bench/web.sh
