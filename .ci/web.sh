@@ -2,15 +2,21 @@
 # CI leg: the page. Builds the site with Debian's emscripten (preset web),
 # runs the unit tests and the fuzz corpus replay as WebAssembly under node
 # (wasm32: every size and position must survive a 32-bit platform), then
-# drives the page in headless Chromium as a user would and compares it with
-# the console tool (tests/web/page_test.py): merges, every error text, names
-# beyond ASCII, storage that runs out, a merge of sparse inputs past 2 GiB
-# with Chromium's memory watched, and the requests it makes. Leaves a
-# screenshot of the page after a merge in build/web/page.png.
+# drives the page in three browser engines as a user would and compares it
+# with the console tool (tests/web/page_test.py): merges, every error text,
+# names beyond ASCII, a chunk header across 64 KiB, a 300 MB merge, storage
+# that runs out (Chromium), a merge of sparse inputs past 2 GiB with the
+# browser's memory watched (Chromium, Firefox), the requests it makes
+# (Chromium), and the page's runs (tests/web/run_cases.py). Chromium and
+# WebKitGTK are driven by Selenium, Firefox ESR by npm's puppeteer-core over
+# WebDriver BiDi (installed under build/, the browsers are Debian's). Leaves
+# a screenshot of the page after a merge per engine in
+# build/web/page-ENGINE.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ libgtest-dev libgmock-dev coreutils python3 \
-  emscripten chromium chromium-driver python3-selenium fonts-noto-cjk
+  emscripten chromium chromium-driver python3-selenium fonts-noto-cjk \
+  firefox-esr webkit2gtk-driver xvfb
 
 cmake --preset web
 cmake --build --preset web -j2
@@ -20,5 +26,30 @@ ctest --preset web -j2
 cmake --preset release
 cmake --build --preset release -j2 --target duvox
 
-/usr/bin/python3 tests/web/page_test.py build/web/site build/release/duvox \
-  --big --screenshot build/web/page.png
+# puppeteer-core and axe-core, as locked, from the npm registry only: no
+# browser of their own. Node and npm come with the machine.
+command -v npm >/dev/null || { echo "web.sh: npm is missing" >&2; exit 1; }
+npm_dir=build/web/npm
+mkdir -p "$npm_dir"
+cp tests/web/package.json tests/web/package-lock.json "$npm_dir"/
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix "$npm_dir" --no-audit --no-fund
+export DUVOX_NODE_MODULES="$PWD/$npm_dir/node_modules"
+
+echo "engines: $(/usr/bin/chromium --version 2>/dev/null);" \
+  "$(/usr/bin/firefox-esr --version 2>/dev/null);" \
+  "WebKitGTK $(dpkg-query -W -f '${Version}' webkit2gtk-driver)"
+
+status=0
+page() {
+  local engine=$1
+  shift
+  echo "--- page test: $engine"
+  local start=$SECONDS
+  /usr/bin/python3 tests/web/page_test.py build/web/site build/release/duvox \
+    --engine "$engine" --screenshot "build/web/page-$engine.png" "$@" || status=1
+  echo "--- page test: $engine took $((SECONDS - start)) s"
+}
+page chromium --big --medium
+page firefox --big --medium
+page webkit --medium
+exit $status

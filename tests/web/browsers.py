@@ -27,6 +27,7 @@ Engines, all from Debian's packages:
 Run with Debian's /usr/bin/python3 (its Selenium). Every browser keeps its
 profile and downloads under the `work` folder it is given.
 """
+import base64
 import contextlib
 import functools
 import http.server
@@ -374,7 +375,7 @@ class _Selenium(Browser):
 
     def screenshot(self, path):
         """The whole page: the window made as tall as the page for the
-        picture, then put back."""
+        picture, then put back (WebKitGTK; Chromium has its own way)."""
         size = self.driver.get_window_size()
         height = self.js("return document.documentElement.scrollHeight")
         inner = self.js("return window.innerHeight")
@@ -418,6 +419,19 @@ class Chromium(_Selenium):
         self.cdp("Browser.setDownloadBehavior", {
             "behavior": "allow", "downloadPath": self.downloads})
         self._errors = []
+
+    def screenshot(self, path):
+        """The whole page, in one picture past the window's height (the
+        DevTools protocol's own way)."""
+        size = self.cdp("Page.getLayoutMetrics")["cssContentSize"]
+        # The window's width: drawn whole, the page loses its scroll bar
+        # and lays itself out that much wider.
+        width = max(size["width"], self.js("return window.innerWidth"))
+        shot = self.cdp("Page.captureScreenshot", {
+            "format": "png", "captureBeyondViewport": True,
+            "clip": {"x": 0, "y": 0, "width": width, "height": size["height"], "scale": 1}})
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
 
     def cdp(self, command, params=None):
         """A DevTools protocol command (Chromium only)."""

@@ -91,6 +91,8 @@ const commands = {
       },
     });
     page = (await browser.pages())[0] || await browser.newPage();
+    // The first tab is there before the default viewport is applied.
+    await page.setViewport({width, height});
     page.on('console', (m) => {
       if (m.type() === 'error') consoleErrors.push({level: 'SEVERE', message: m.text()});
     });

@@ -1,28 +1,53 @@
 #!/usr/bin/env python3
-"""duvox's page in headless Chromium, driven as a user would: files picked
-in the two file inputs, the output named, the merge button pressed. Each
-case is compared with the console tool itself on the same inputs under the
-same names: the page's texts (#console) with the tool's standard output and
+"""duvox's page in a browser, driven as a user would: files picked in the
+two file inputs, the output named, the merge button pressed. Each case is
+compared with the console tool itself on the same inputs under the same
+names: the page's texts (#console) with the tool's standard output and
 standard error on one pipe, written unbuffered so that they keep the order
 they were written in (a pipe otherwise gets standard output in blocks), its
 status (#result's data-exit) with the tool's exit status, and the file the
 page downloads with the tool's output, byte for byte.
 
-Usage: page_test.py SITE DUVOX [--big] [--screenshot FILE.png]
+Usage: page_test.py SITE DUVOX [--engine E] [--medium] [--big]
+                    [--screenshot FILE.png]
 
-  SITE    the built site (build/web/site)
-  DUVOX   the console tool (a Linux build)
-  --big   also merge sparse inputs past 2 GiB and watch Chromium's memory
+  SITE      the built site (build/web/site)
+  DUVOX     the console tool (a Linux build)
+  --engine  chromium (the default), firefox or webkit
+  --medium  also merge sparse inputs with 300 MB and 180 MB of data
+  --big     also merge sparse inputs past 2 GiB and watch the browser's
+            memory (Chromium and Firefox)
   --screenshot  where to keep a picture of the page after a merge
 
-Needs Debian's chromium, chromium-driver and python3-selenium. Ends with
-the line "N passed, N failed"; exits 1 when any case failed.
+Each engine, from Debian's packages (tests/web/browsers.py drives them;
+.ci/web.sh installs all of it and runs all three):
+
+  chromium  chromium, chromium-driver, python3-selenium
+              /usr/bin/python3 tests/web/page_test.py build/web/site \
+                  build/release/duvox --big --medium
+  firefox   firefox-esr and node, with the npm packages of
+            tests/web/package.json installed under build/ (Debian has no
+            geckodriver; puppeteer-core drives it over WebDriver BiDi):
+              mkdir -p build/web/npm
+              cp tests/web/package.json tests/web/package-lock.json build/web/npm/
+              PUPPETEER_SKIP_DOWNLOAD=1 npm ci --prefix build/web/npm
+              /usr/bin/python3 tests/web/page_test.py build/web/site \
+                  build/release/duvox --engine firefox --big --medium
+            (DUVOX_NODE_MODULES names another node_modules folder)
+  webkit    webkit2gtk-driver, xvfb, python3-selenium; an Xvfb display of
+            its own is started
+              /usr/bin/python3 tests/web/page_test.py build/web/site \
+                  build/release/duvox --engine webkit --medium
+
+Cases that need what only Chromium has (its quota override and net log
+over the DevTools protocol) run there only, and each other engine says
+"skip NAME: why". After its own cases the suite hands itself to
+tests/web/run_cases.py's run(suite), where that file exists. Ends with the
+line "N passed, N failed, N skipped"; exits 1 when any case failed.
 """
 import argparse
 import contextlib
-import functools
 import hashlib
-import http.server
 import json
 import os
 import re
@@ -30,16 +55,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import traceback
 
-from selenium import webdriver
-from selenium.common.exceptions import WebDriverException
-from selenium.webdriver.chrome.service import Service
-from selenium.webdriver.common.by import By
-
+sys.dont_write_bytecode = True  # no __pycache__ left in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browsers  # noqa: E402
 import wavfiles as w  # noqa: E402
 
 # ---- the console tool
@@ -72,120 +93,6 @@ def console_text(raw, names):
                    for i, p in enumerate(parts))
 
 
-# ---- the page
-
-
-class Server:
-    """The site on 127.0.0.1, as any static server would serve it."""
-
-    def __init__(self, site):
-        handler = functools.partial(QuietHandler, directory=site)
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-        self.origin = f"http://127.0.0.1:{self.httpd.server_port}"
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.httpd.shutdown()
-
-
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
-
-
-class Browser:
-    def __init__(self, work):
-        self.profile = os.path.join(work, "profile")
-        self.downloads = os.path.join(work, "downloads")
-        self.netlog = os.path.join(work, "netlog.json")
-        os.makedirs(self.downloads)
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for a in ("--headless=new", "--no-sandbox", "--disable-gpu",
-                  "--disable-quic", "--no-first-run",
-                  "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync",
-                  "--disable-dev-shm-usage", "--window-size=1000,1400",
-                  f"--user-data-dir={self.profile}",
-                  f"--log-net-log={self.netlog}"):
-            options.add_argument(a)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(
-            service=Service("/usr/bin/chromedriver"), options=options)
-        self.driver.execute_cdp_cmd("Browser.setDownloadBehavior", {
-            "behavior": "allow", "downloadPath": self.downloads})
-
-    def quit(self):
-        with contextlib.suppress(WebDriverException):
-            self.driver.quit()
-
-    def el(self, id_):
-        return self.driver.find_element(By.ID, id_)
-
-    def open(self, url):
-        self.driver.get(url)
-
-    def wait(self, predicate, seconds, what):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            if predicate():
-                return
-            time.sleep(0.05)
-        raise AssertionError(what)
-
-    def pick(self, in1, in2, outname):
-        for id_, path in (("in1", in1), ("in2", in2)):
-            self.driver.execute_script(
-                f"document.getElementById('{id_}').value = ''")
-            self.el(id_).send_keys(path)
-        box = self.el("outname")
-        box.clear()
-        if outname:
-            box.send_keys(outname)
-
-    def merge(self, seconds=60, during=None):
-        """Presses the button and waits for the run's end; returns
-        (exit status, #console's text, the notice shown or '')."""
-        self.wait(lambda: self.el("merge").is_enabled(), 30,
-                  "the merge button stays disabled")
-        # The click's handler starts the run, which takes data-exit away
-        # (and sets it again at once when the page itself refuses the run).
-        self.el("merge").click()
-
-        def ended():
-            if during:
-                during()
-            return self.el("result").get_attribute("data-exit") is not None
-        self.wait(ended, seconds, "the run did not end")
-        notice = self.el("notice")
-        return (int(self.el("result").get_attribute("data-exit")),
-                self.el("console").get_attribute("textContent"),
-                "" if notice.get_attribute("hidden") else notice.text)
-
-    def download(self, name, seconds=120):
-        """Clicks the download link; returns the path of the finished file."""
-        for f in os.listdir(self.downloads):
-            os.remove(os.path.join(self.downloads, f))
-        link = self.driver.find_element(By.CSS_SELECTOR, "a#download")
-        if link.get_attribute("download") != name:
-            raise AssertionError(f"download is named {link.get_attribute('download')!r}, "
-                                 f"not {name!r}")
-        link.click()
-        path = os.path.join(self.downloads, name)
-
-        def done():
-            names = os.listdir(self.downloads)
-            return name in names and not any(n.endswith(".crdownload") for n in names)
-        self.wait(done, seconds, f"no download of {name}: {os.listdir(self.downloads)}")
-        return path
-
-    def console_errors(self):
-        return [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
-
-
 # ---- the cases
 
 
@@ -206,20 +113,40 @@ def diff(label, got, want):
         raise Failure(f"{label} differ:\n{lines or repr((got, want))}")
 
 
+class Skip(Exception):
+    """Raised by a case that cannot run in this engine; says why."""
+
+
 class Suite:
+    """The cases, and what they are written with (tests/web/run_cases.py
+    too): `browser` (a tests/web/browsers.py Browser), `url` (the page),
+    `server`, `args` (site, duvox, engine, ...); `case(name, fn, *args)`
+    runs one (raising Skip skips it, saying why), `skip(name, why)`,
+    `folder(label)` a fresh folder; `merge(seconds, during)` presses the
+    button and returns (end, exit, text, notice); `stored()` the names in
+    the origin-private file system or None; `same_as_console(label, files,
+    outname)` merges in both and compares."""
+
     def __init__(self, args, work):
         self.args = args
         self.work = work
         self.passed = 0
         self.failed = 0
-        self.server = Server(args.site)
-        self.browser = Browser(work)
+        self.skipped = 0
+        self.server = browsers.Server(args.site)
+        self.browser = browsers.browser_start(args.engine, os.path.join(work, "browser"))
         self.url = self.server.origin + "/index.html"
+        # Whether the page marks every end of a run with data-end (an older
+        # page marks only duvox's exit, with data-exit).
+        self.ends_marked = False
 
     def case(self, name, fn, *a):
         start = time.monotonic()
         try:
             fn(*a)
+        except Skip as e:
+            self.skip(name, str(e))
+            return
         except Exception as e:  # noqa: BLE001 - every failure is reported
             self.failed += 1
             detail = str(e) if isinstance(e, (Failure, AssertionError)) else traceback.format_exc()
@@ -228,9 +155,67 @@ class Suite:
         self.passed += 1
         print(f"ok   {name} ({time.monotonic() - start:.1f} s)", flush=True)
 
+    def skip(self, name, why):
+        self.skipped += 1
+        print(f"skip {name}: {why}", flush=True)
+
+    def chromium_only(self, name, fn, why, *a):
+        if self.args.engine == "chromium":
+            self.case(name, fn, *a)
+        else:
+            self.skip(name, why)
+
     def folder(self, label):
         path = tempfile.mkdtemp(prefix=re.sub(r"\W", "_", label)[:20] + "-", dir=self.work)
         return path
+
+    # -- one run on the page
+
+    def merge(self, seconds=60, during=None):
+        """Presses the merge button and waits for the run's end; returns
+        (how it ended: #result's data-end, duvox's exit status or None,
+        #console's text, the notice shown or '')."""
+        b = self.browser
+        b.wait(lambda: b.js("return !document.getElementById('merge').disabled"), 30,
+               "the merge button stays disabled")
+        # What the last run left is not this run's end.
+        b.js("const r = document.getElementById('result');"
+             "r.removeAttribute('data-end'); r.removeAttribute('data-exit');")
+        b.click("merge")
+        state = {}
+
+        def ended():
+            if during:
+                during()
+            state.update(b.js(RESULT_STATE))
+            if state["end"] is not None:
+                self.ends_marked = True
+                return True
+            # data-exit alone: a page from before data-end (it is set with
+            # data-exit, in the same task, where there is one).
+            return state["exit"] is not None and not self.ends_marked
+        b.wait(ended, seconds, f"the run did not end in {seconds} s")
+        if state["end"] is None:
+            time.sleep(0.1)
+            state.update(b.js(RESULT_STATE))
+        end = state["end"] or "exit"
+        exit_ = int(state["exit"]) if state["exit"] not in (None, "") else None
+        return end, exit_, state["text"], state["notice"]
+
+    def stored(self):
+        """The names in the origin-private file system's top folder, or
+        None where the browser has no navigator.storage."""
+        names = self.browser.js_async("""
+            const done = arguments[arguments.length - 1];
+            if (!navigator.storage || !navigator.storage.getDirectory) { done(null); return; }
+            (async () => {
+              const names = [];
+              for await (const name of (await navigator.storage.getDirectory()).keys()) {
+                names.push(name);
+              }
+              return names;
+            })().then(done, (e) => done(['error: ' + e]));""")
+        return None if names is None else sorted(names)
 
     def same_as_console(self, label, files, outname, names=None):
         """Writes `files` ({name: bytes}, first two in command-line order)
@@ -246,7 +231,8 @@ class Suite:
             os.remove(os.path.join(folder, outname))
         want = console_text(raw, order[:2] + [outname])
         self.browser.pick(os.path.join(folder, order[0]), os.path.join(folder, order[1]), outname)
-        got_status, got_text, notice = self.browser.merge()
+        end, got_status, got_text, notice = self.merge()
+        check(end == "exit", f"the run ended {end!r}, not by duvox's exit: {notice}")
         diff("texts", got_text, want)
         check(got_status == status, f"exit status {got_status}, the console tool's {status}")
         if status == 0:
@@ -257,8 +243,7 @@ class Suite:
                                f"console tool's output ({len(data)} bytes)")
             os.remove(path)
         else:
-            href = self.browser.el("download").get_attribute("href")
-            check(not href, "a failed run offers a download")
+            check(not self.browser.attr("download", "href"), "a failed run offers a download")
 
     # -- tables
 
@@ -281,6 +266,20 @@ class Suite:
                                 w.chunk(b"junk", b"odd", pad=False)),
                 "b.wav": w.riff(w.chunk(b"data", w.samples(300, 16, 12)),
                                 w.chunk(b"cue ", b"x" * 5), w.fmt(16)),
+            }),
+            # An odd chunk without its pad byte, ending 7 bytes short of
+            # 64 KiB: the next chunk's header lies across that boundary,
+            # where a reader that fetches the file in blocks must join two.
+            ("a pad-less odd chunk whose successor's header straddles 64 KiB: fmt", {
+                "a.wav": w.riff(w.chunk(b"junk", straddle_filler(STRADDLE - 12 - 8), pad=False),
+                                w.fmt(16), w.chunk(b"data", w.samples(2000, 16, 13))),
+                "b.wav": w.stereo(700, 16, seed=14),
+            }),
+            ("a pad-less odd chunk whose successor's header straddles 64 KiB: data", {
+                "a.wav": w.stereo(900, 16, seed=15),
+                "b.wav": w.riff(w.fmt(16),
+                                w.chunk(b"junk", straddle_filler(STRADDLE - 12 - 24 - 8), pad=False),
+                                w.chunk(b"data", w.samples(1500, 16, 16))),
             }),
             ("the shipped examples", {
                 "short.wav": open(os.path.join(EXAMPLES, "short.wav"), "rb").read(),
@@ -350,15 +349,17 @@ class Suite:
         status, raw, data = console_run(self.args.duvox, folder,
                                         ["1/take.wav", "2/take.wav", "out.wav"])
         self.browser.pick(os.path.join(f1, "take.wav"), os.path.join(f2, "take.wav"), "out.wav")
-        got_status, text, _ = self.browser.merge()
+        end, got_status, text, notice = self.merge()
         diff("texts", text, console_text(raw, []))
-        check(got_status == status == 0, f"exit status {got_status}")
+        check(end == "exit" and got_status == status == 0,
+              f"ended {end!r}, exit status {got_status}: {notice}")
         with open(self.browser.download("out.wav"), "rb") as f:
             check(f.read() == data, "the download differs")
 
     def faults(self):
         self.case("fault: a '/' in the output name", self.slash_name)
-        self.case("fault: storage runs out", self.quota)
+        self.chromium_only("fault: storage runs out", self.quota,
+                           "needs Chromium's quota override (DevTools protocol)")
         self.case("storage: one output at a time, none left by a closed page",
                   self.storage)
         self.case("fault: an input changed after it was picked", self.input_changed)
@@ -374,55 +375,56 @@ class Suite:
         time.sleep(0.1)
         w.write(folder, "a.wav", w.stereo(300, seed=9))
         os.utime(a, (time.time() + 60, time.time() + 60))
-        status, text, notice = self.browser.merge()
-        check(status == -1, f"exit status {status}")
+        read = self.browser.js_async("""
+            const done = arguments[arguments.length - 1];
+            document.getElementById('in1').files[0].slice(0, 12).arrayBuffer()
+              .then(() => done(true), () => done(false));""")
+        if read:
+            raise Skip(f"{self.browser.engine} reads a picked file's new bytes after it "
+                       "changed: nothing tells the page")
+        end, status, text, notice = self.merge()
+        check(end == "exit" and status == -1, f"ended {end!r}, exit status {status}")
         check(text.startswith("\nファイル名[a.wav]\n"), f"texts {text!r}")
         check("could not be read" in notice, f"notice {notice!r}, texts {text!r}")
-        check(not self.browser.el("download").get_attribute("href"),
-              "a failed run offers a download")
-
-    def stored(self):
-        """The names in the origin-private file system's top folder."""
-        return sorted(self.browser.driver.execute_async_script("""
-            const done = arguments[arguments.length - 1];
-            (async () => {
-              const names = [];
-              for await (const name of (await navigator.storage.getDirectory()).keys()) {
-                names.push(name);
-              }
-              return names;
-            })().then(done, (e) => done(['error: ' + e]));"""))
+        check(not self.browser.attr("download", "href"), "a failed run offers a download")
 
     def storage(self):
+        if self.stored() is None:
+            raise Skip("the browser has no navigator.storage: the output is kept in memory")
         folder = self.folder("storage")
         a = w.write(folder, "a.wav", w.stereo(300))
         b = w.write(folder, "b.wav", w.stereo(100))
         for _ in range(2):
             self.browser.pick(a, b, "out.wav")
-            check(self.browser.merge()[0] == 0, "the merge failed")
+            check(self.merge()[:2] == ("exit", 0), "the merge failed")
             names = self.stored()
             check(len(names) == 1 and names[0].endswith(".wav"), f"stored: {names}")
         # A failed merge keeps nothing.
         self.browser.pick(a, w.write(folder, "mono.wav", w.riff(w.fmt(16, 1), w.chunk(b"data", b""))),
                           "out.wav")
-        check(self.browser.merge()[0] == -1, "the merge did not fail")
-        check(self.stored() == [], f"stored after a failure: {self.stored()}")
+        check(self.merge()[:2] == ("exit", -1), "the merge did not fail")
+        left = self.stored()
+        check(left == [], f"stored after a failure: {left}")
         self.browser.pick(a, b, "out.wav")
-        check(self.browser.merge()[0] == 0, "the merge failed")
+        check(self.merge()[:2] == ("exit", 0), "the merge failed")
         # The page goes away with its output stored; the next load clears it.
         self.browser.open(self.url)
         end = time.monotonic() + 10
         while self.stored() and time.monotonic() < end:
             time.sleep(0.1)
-        check(self.stored() == [], f"left behind: {self.stored()}")
+        left = self.stored()
+        check(left == [], f"left behind: {left}")
 
     def slash_name(self):
         folder = self.folder("slash")
         a = w.write(folder, "a.wav", w.stereo(100))
         b = w.write(folder, "b.wav", w.stereo(50))
         self.browser.pick(a, b, "../escape.wav")
-        status, text, notice = self.browser.merge()
-        check(status == -1, f"exit status {status}")
+        end, status, text, notice = self.merge()
+        # The page refuses the run; a page from before data-end said so
+        # with exit status -1.
+        check((end, status) in (("refused", None), ("exit", -1)),
+              f"ended {end!r}, exit status {status}")
         check(text == "", f"texts {text!r}")
         check('"/"' in notice, f"notice {notice!r}")
 
@@ -431,14 +433,13 @@ class Suite:
         files = {"a.wav": w.stereo(1_000_000, 16, seed=1), "b.wav": w.stereo(10, 16, seed=2)}
         for n, data in files.items():
             w.write(folder, n, data)
-        driver = self.browser.driver
-        driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
-                               {"origin": self.server.origin, "quotaSize": 1_000_000})
+        self.browser.cdp("Storage.overrideQuotaForOrigin",
+                         {"origin": self.server.origin, "quotaSize": 1_000_000})
         try:
             self.browser.pick(os.path.join(folder, "a.wav"), os.path.join(folder, "b.wav"),
                               "out.wav")
-            status, text, notice = self.browser.merge()
-            check(status == -1, f"exit status {status}")
+            end, status, text, notice = self.merge()
+            check(end == "exit" and status == -1, f"ended {end!r}, exit status {status}")
             want = console_text(console_run(self.args.duvox, folder,
                                             ["a.wav", "b.wav", "out.wav"])[1], [])
             # The reports, then the failure where the closing line was.
@@ -446,80 +447,113 @@ class Suite:
             check(want.endswith(closing), f"the console tool says {want!r}")
             diff("texts", text, want[:-len(closing)] + "wavDataWriteでエラー発生.\n")
             check("storage" in notice, f"notice {notice!r}")
-            check(not self.browser.el("download").get_attribute("href"),
-                  "a failed run offers a download")
+            check(not self.browser.attr("download", "href"), "a failed run offers a download")
         finally:
-            driver.execute_cdp_cmd("Storage.overrideQuotaForOrigin",
-                                   {"origin": self.server.origin})
+            self.browser.cdp("Storage.overrideQuotaForOrigin", {"origin": self.server.origin})
         # And the page is ready for the next try, without a reload.
         self.same_as_console("after quota", files, "out.wav")
 
     def file_url(self):
-        self.browser.driver.get("file://" + os.path.abspath(os.path.join(self.args.site, "index.html")))
-        notice = self.browser.el("notice").text
-        check("python3 -m http.server" in notice, f"notice {notice!r}")
+        self.browser.open("file://" + os.path.abspath(os.path.join(self.args.site, "index.html")))
+        try:
+            notice = self.browser.js("return document.getElementById('notice').innerText")
+            check("python3 -m http.server" in notice, f"notice {notice!r}")
+        finally:
+            self.browser.open(self.url)
 
-    def big(self):
-        folder = self.folder("big")
-        gib = 1 << 30
-        marks = (0, 2 * gib - 4096, 2 * gib, 1_500_000_000 - 4096, 1_500_000_000,
-                 3_000_000_000 - 4096)
-        w.sparse(os.path.join(folder, "long.wav"), 3_000_000_000, marks=marks)
-        w.sparse(os.path.join(folder, "short.wav"), 1_500_000_000, marks=marks[:4])
+    def sparse_merge(self, label, long_bytes, short_bytes, marks, growth_limit=None):
+        """Merges sparse inputs with `long_bytes` and `short_bytes` of data
+        (4 KiB of pattern at each of `marks`, the rest zeros), compares the
+        download's SHA-256 with the console tool's output and, given a
+        limit in MiB, checks how far the browser's memory grows."""
+        folder = self.folder(label)
+        w.sparse(os.path.join(folder, "long.wav"), long_bytes, marks=marks)
+        w.sparse(os.path.join(folder, "short.wav"), short_bytes,
+                 marks=[m for m in marks if m + 4096 <= short_bytes])
         start = time.monotonic()
         status, raw, _ = console_run(self.args.duvox, folder,
                                      ["short.wav", "long.wav", "out.wav"], keep_output=False)
         want_hash = sha256(os.path.join(folder, "out.wav"))
         os.remove(os.path.join(folder, "out.wav"))
         console_seconds = time.monotonic() - start
-        self.browser.pick(os.path.join(folder, "short.wav"), os.path.join(folder, "long.wav"),
-                          "out.wav")
+        b = self.browser
+        b.pick(os.path.join(folder, "short.wav"), os.path.join(folder, "long.wav"), "out.wav")
         time.sleep(1)
-        rest = chromium_memory(self.browser.profile)
+        rest = b.memory()
         peak = [rest]
         lines = []
 
         def sample():
-            peak[0] = max(peak[0], chromium_memory(self.browser.profile))
-            if not self.browser.el("progress").get_attribute("hidden"):
-                lines.append((self.browser.el("bar").get_attribute("value"),
-                              self.browser.el("progressline").text))
+            if rest is not None:
+                peak[0] = max(peak[0], b.memory() or 0)
+            shown = b.js(PROGRESS_STATE)
+            if shown:
+                lines.append(shown)
         start = time.monotonic()
-        got_status, text, notice = self.browser.merge(seconds=1200, during=sample)
+        end, got_status, text, notice = self.merge(seconds=1200, during=sample)
         page_seconds = time.monotonic() - start
         diff("texts", text, console_text(raw, []))
-        check(got_status == status == 0, f"exit status {got_status}: {notice}")
-        growth = (peak[0] - rest) / (1 << 20)
-        print(f"  big merge: 3.0 GB + 1.5 GB of data; console tool {console_seconds:.1f} s, "
-              f"page {page_seconds:.1f} s; Chromium's memory (PSS, all processes) "
-              f"{rest / (1 << 20):.0f} MiB at rest, {peak[0] / (1 << 20):.0f} MiB at the most, "
-              f"+{growth:.0f} MiB", flush=True)
-        check(growth < 256, f"Chromium's memory grew by {growth:.0f} MiB")
+        check(end == "exit" and got_status == status == 0,
+              f"ended {end!r}, exit status {got_status}: {notice}")
+        mib = 1 << 20
+        said = (f"  {label}: {long_bytes / 1e9:.2f} GB + {short_bytes / 1e9:.2f} GB of data; "
+                f"console tool {console_seconds:.1f} s, page {page_seconds:.1f} s")
+        if rest is not None:
+            growth = (peak[0] - rest) / mib
+            said += (f"; {b.engine}'s memory (PSS, all processes) {rest / mib:.0f} MiB at "
+                     f"rest, {peak[0] / mib:.0f} MiB at the most, +{growth:.0f} MiB")
+        print(said, flush=True)
+        if growth_limit is not None:
+            check(rest is not None, f"{b.engine}'s memory cannot be measured")
+            check(growth < growth_limit, f"{b.engine}'s memory grew by {growth:.0f} MiB")
         # The bar and its line: the console's own progress figures.
+        total = re.escape(f"{long_bytes / 1e6:.1f}")
         shown = [(int(v), t) for v, t in lines
-                 if re.fullmatch(r"合成中 +\d+%  [\d.]+ / 3000\.0 MB  [\d.]+ MB/s", t)]
-        check(shown, f"no progress line like the console's: {lines[:3]}")
-        for value, text in shown:
-            percent = int(re.search(r"(\d+)%", text).group(1))
-            check(abs(value / 10 - percent) <= 1, f"bar at {value / 10}%, line says {text}")
-        print(f"  progress: {len(shown)} samples, e.g. {shown[len(shown) // 2][1]}", flush=True)
-        path = self.browser.download("out.wav", seconds=600)
+                 if re.fullmatch(r"合成中 +\d+%  [\d.]+ / " + total + r" MB  [\d.]+ MB/s", t)]
+        check(shown or page_seconds < 5,
+              f"no progress line like the console's: {lines[:3]}")
+        for value, line in shown:
+            percent = int(re.search(r"(\d+)%", line).group(1))
+            check(abs(value / 10 - percent) <= 1, f"bar at {value / 10}%, line says {line}")
+        if shown:
+            print(f"  progress: {len(shown)} samples, e.g. {shown[len(shown) // 2][1]}", flush=True)
+        path = b.download("out.wav", seconds=900)
         got_hash = sha256(path)
         os.remove(path)
-        print(f"  big merge: SHA-256 {got_hash} (console tool {want_hash})", flush=True)
+        print(f"  {label}: SHA-256 {got_hash} (console tool {want_hash})", flush=True)
         check(got_hash == want_hash, "the download differs from the console tool's output")
+
+    def medium(self):
+        """Big enough that no engine could hold it in one buffer unnoticed,
+        small enough for the output to be kept in memory where it must be;
+        the inputs' 4 MiB windows and the ends of both inputs marked."""
+        window = 4 << 20
+        marks = (0, window - 2048, 2 * window, 100_000_000, 180_000_000 - 4096,
+                 180_000_000, 300_000_000 - 4096)
+        self.sparse_merge("medium merge", 300_000_000, 180_000_000, marks)
+
+    def big(self):
+        gib = 1 << 30
+        marks = (0, 2 * gib - 4096, 2 * gib, 1_500_000_000 - 4096, 1_500_000_000,
+                 3_000_000_000 - 4096)
+        self.sparse_merge("big merge", 3_000_000_000, 1_500_000_000, marks, growth_limit=256)
 
     def screenshot(self, path):
         self.same_as_console("screenshot", {
             "short.wav": open(os.path.join(EXAMPLES, "short.wav"), "rb").read(),
             "long.wav": open(os.path.join(EXAMPLES, "long.wav"), "rb").read(),
         }, "out.wav")
-        driver = self.browser.driver
-        height = driver.execute_script("return document.documentElement.scrollHeight")
-        driver.set_window_size(1000, max(800, height + 20))
-        time.sleep(0.3)
-        driver.save_screenshot(path)
+        # The player shows the output's length once it has read it.
+        with contextlib.suppress(AssertionError):
+            self.browser.wait(lambda: self.browser.js(
+                "return document.getElementById('player').readyState >= 1"), 5, "")
+        self.browser.screenshot(path)
         print(f"  screenshot: {path}", flush=True)
+
+    def console_clean(self):
+        severe = [e for e in self.browser.console_errors()
+                  if "file://" not in e.get("message", "")]
+        check(not severe, f"{severe}")
 
     def requests_stay_home(self):
         """Every request the page made, its Worker's included (the browser's
@@ -546,27 +580,74 @@ class Suite:
               + " ".join(sorted(u[len(self.server.origin):] for u in mine)), flush=True)
 
     def run(self):
+        b = self.browser
+        print(f"{b.engine} {b.version}", flush=True)
         try:
-            self.browser.open(self.url)
+            b.open(self.url)
             self.merges()
             self.errors()
             self.names()
             self.faults()
+            self.case("opened from disk: one line on how to serve it", self.file_url)
+            if self.args.medium:
+                self.case("medium: sparse inputs of 300 MB and 180 MB", self.medium)
             if self.args.big:
                 self.case("big: sparse inputs past 2 GiB, memory", self.big)
             if self.args.screenshot:
                 self.case("screenshot after a merge", self.screenshot, self.args.screenshot)
-            self.case("opened from disk: one line on how to serve it", self.file_url)
-            severe = [e for e in self.browser.console_errors()
-                      if "file://" not in e.get("message", "")]
-            self.case("no errors in the browser's console", check, not severe, f"{severe}")
+            more = run_cases()
+            if more:
+                more.run(self)
+            if b.console_errors_seen:
+                self.case("no errors in the browser's console", self.console_clean)
+            else:
+                self.skip("no errors in the browser's console",
+                          f"{b.engine}'s driver does not tell the page's console")
         finally:
-            self.browser.quit()
+            b.quit()
             self.server.close()
-        self.case("no request leaves the page's origin", self.requests_stay_home)
+        self.chromium_only("no request leaves the page's origin", self.requests_stay_home,
+                           "needs Chromium's net log")
 
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+
+# The next chunk's header starts here, 7 bytes before 64 KiB.
+STRADDLE = 65536 - 7
+
+
+def straddle_filler(size):
+    """An odd-sized chunk body with no chunk ID in it."""
+    assert size % 2, size
+    return bytes(i % 251 for i in range(size))
+
+
+# #result's marks of the end of a run, and what the page shows.
+RESULT_STATE = """
+const result = document.getElementById('result');
+const notice = document.getElementById('notice');
+return {end: result.getAttribute('data-end'), exit: result.getAttribute('data-exit'),
+        text: document.getElementById('console').textContent,
+        notice: notice.hidden ? '' : notice.innerText};
+"""
+
+# The bar's value and its line while the progress is shown, else null.
+PROGRESS_STATE = """
+const progress = document.getElementById('progress');
+if (progress.hidden) return null;
+return [document.getElementById('bar').getAttribute('value'),
+        document.getElementById('progressline').textContent];
+"""
+
+
+def run_cases():
+    """tests/web/run_cases.py, where it exists: more cases of the page's
+    runs, written against this Suite."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_cases.py")
+    if not os.path.exists(path):
+        return None
+    import run_cases as module
+    return module
 
 
 def sha256(path):
@@ -579,57 +660,32 @@ def sha256(path):
             h.update(block)
 
 
-def chromium_memory(profile):
-    """The proportional set size of this run's Chromium (the browser started
-    with `profile` and every process under it), in bytes: shared pages are
-    counted once in all."""
-    parents = {}
-    roots = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                parents[pid] = f.read().rsplit(")", 1)[1].split()[1]
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                if f"--user-data-dir={profile}".encode() in f.read():
-                    roots.append(pid)
-        except OSError:
-            continue
-    ours = set(roots)
-    grew = True
-    while grew:
-        grew = False
-        for pid, parent in parents.items():
-            if parent in ours and pid not in ours:
-                ours.add(pid)
-                grew = True
-    total = 0
-    for pid in ours:
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1]) * 1024
-        except OSError:
-            continue
-    return total
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
     parser.add_argument("duvox")
+    parser.add_argument("--engine", choices=browsers.ENGINES, default="chromium")
+    parser.add_argument("--medium", action="store_true")
     parser.add_argument("--big", action="store_true")
     parser.add_argument("--screenshot")
     args = parser.parse_args()
     args.site = os.path.abspath(args.site)
     args.duvox = os.path.abspath(args.duvox)
-    work = tempfile.mkdtemp(prefix="duvox-page-")
+    if args.screenshot:
+        args.screenshot = os.path.abspath(args.screenshot)
+    work = tempfile.mkdtemp(prefix=f"duvox-page-{args.engine}-")
     try:
-        suite = Suite(args, work)
+        try:
+            suite = Suite(args, work)
+        except Exception:  # noqa: BLE001 - said, and counted as a failure
+            print(f"FAIL {args.engine} does not start\n  "
+                  + traceback.format_exc().replace("\n", "\n  "), flush=True)
+            print("0 passed, 1 failed, 0 skipped")
+            return 1
         suite.run()
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{suite.passed} passed, {suite.failed} failed")
+    print(f"{suite.passed} passed, {suite.failed} failed, {suite.skipped} skipped")
     return 1 if suite.failed else 0
 
 
