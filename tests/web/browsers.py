@@ -262,7 +262,7 @@ class Browser:
         """Whether a process of this browser holds `path` open: WebKitGTK
         writes a download under its final name."""
         path = os.path.realpath(path)
-        for pid in self._pids():
+        for pid in self.pids():
             try:
                 fds = os.listdir(f"/proc/{pid}/fd")
             except OSError:
@@ -273,12 +273,12 @@ class Browser:
                         return True
         return False
 
-    def _pids(self):
+    def pids(self):
         """This browser's processes."""
         return set()
 
     def memory(self):
-        pids = self._pids()
+        pids = self.pids()
         return pss(pids) if pids else None
 
     def _axe_path(self):
@@ -437,7 +437,7 @@ class Chromium(_Selenium):
         """A DevTools protocol command (Chromium only)."""
         return self.driver.execute_cdp_cmd(command, params or {})
 
-    def _pids(self):
+    def pids(self):
         table = processes()
         flag = f"--user-data-dir={self.profile}".encode()
         roots = [pid for pid, (_, cmd) in table.items() if flag in cmd]
@@ -536,7 +536,7 @@ class WebKit(_Selenium):
             if write is not None:
                 os.close(write)
 
-    def _pids(self):
+    def pids(self):
         if not self.webdriver:
             return set()
         return process_tree([self.webdriver.pid]) - {self.webdriver.pid}
@@ -681,7 +681,7 @@ class Firefox(Browser):
     def screenshot(self, path):
         self._call("screenshot", path=os.path.abspath(path))
 
-    def _pids(self):
+    def pids(self):
         return process_tree([self.pid]) if self.pid else set()
 
     def console_errors(self):

@@ -48,8 +48,9 @@ async function element(id) {
   return handle;
 }
 
-// Names the page test uses for keys, as puppeteer calls them.
-const KEYS = {Tab: 'Tab', Enter: 'Enter', Space: 'Space', Escape: 'Escape',
+// Names the page test uses for keys, as puppeteer calls them over BiDi
+// (where the space bar is the character itself).
+const KEYS = {Tab: 'Tab', Enter: 'Enter', Space: ' ', Escape: 'Escape',
               Backspace: 'Backspace'};
 
 async function keysSend(keys) {
