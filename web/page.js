@@ -289,7 +289,9 @@
       url: null,
       over: false,
     };
-    if (previous) runEnd(previous, {end: 'next'});
+    // The last run's output goes before this one's is made, so that the
+    // storage this one finds is all there is.
+    const freed = previous ? runEnd(previous, {end: 'next'}) : null;
     sweep();
     noticeHide();
     consoleBox.textContent = '';
@@ -310,8 +312,12 @@
     r.watchdog = setInterval(() => {
       if (Date.now() - r.heard > SILENCE_MS) runEnd(r, {end: 'hung'});
     }, Math.min(5000, Math.max(50, SILENCE_MS / 4)));
-    r.worker.w.postMessage({type: 'run', id, in1: in1.files[0], in2: in2.files[0],
-                            outName: r.name, store: r.store});
+    const files = [in1.files[0], in2.files[0]];
+    Promise.resolve(freed).then(() => {
+      if (r.over) return;
+      r.worker.w.postMessage({type: 'run', id, in1: files[0], in2: files[1],
+                              outName: r.name, store: r.store});
+    });
   }
 
   // What the page itself will not start: [Japanese, English], or null.
@@ -370,9 +376,10 @@
   // output, picture}), the page's refusal, a Worker fault, the watchdog,
   // Cancel, or a new merge ({end: 'next'}), which ends what a finished run
   // left. The one place where what a run holds is let go.
+  // Resolves once the run's stored output is gone (when it goes).
   function runEnd(r, how) {
     const finishing = !r.over;
-    if (!finishing && how.end !== 'next') return;
+    if (!finishing && how.end !== 'next') return null;
     r.over = true;
     clearInterval(r.watchdog);
     r.watchdog = null;
@@ -390,9 +397,10 @@
       }
     }
     const good = finishing && how.end === 'exit' && how.status === 0 && how.output;
+    let removed = null;
     if (!good) {
       // Never a half file, and nothing of a run kept once the next starts.
-      storedRemove(r.store);
+      removed = storedRemove(r.store);
       player.pause();
       player.removeAttribute('src');
       player.load();
@@ -422,7 +430,7 @@
       }
       output.hidden = false;
     }
-    if (!finishing) return;  // the new run has the result line and focus
+    if (!finishing) return removed;  // the new run has the result line and focus
     progress.hidden = true;
     cancel.hidden = true;
     if (how.end === 'exit') {
@@ -440,6 +448,7 @@
     result.setAttribute('data-end', how.end);
     buttonUpdate();
     focusBack(r.focus === cancel ? merge : r.focus);
+    return removed;
   }
 
   cancel.addEventListener('click', () => {

@@ -101,7 +101,17 @@ async function writeWay() {
   } catch (e) {
     // no files here
   }
-  await root.removeEntry(name).catch(() => {});
+  // A closed handle may hold the file a moment longer (Firefox): the probe
+  // is removed once it is let go, so that nothing of it stays.
+  for (let tries = 0; tries < 50; tries++) {
+    try {
+      await root.removeEntry(name);
+      break;
+    } catch (e) {
+      if (e && e.name === 'NotFoundError') break;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
   return way;
 }
 
