@@ -655,10 +655,10 @@ def report(args, a, b, out_size, sessions, console, loads, check):
     print(f"inputs: {BITS}-bit stereo, {args.size / MIB:.0f} MiB and "
           f"{(os.path.getsize(b) - 44) / MIB:.0f} MiB of data; output "
           f"{out_size} bytes{check}")
+    load = (f"{min(loads):.2f} to {max(loads):.2f}" if loads else "?")
     print(f"{args.runs} alternating run(s) of each column after one warm-up, "
           f"one browser after the other; medians in seconds. Load average "
-          f"(1 min) at the runs' starts: {min(loads):.2f} to {max(loads):.2f} "
-          f"on {os.cpu_count()} cores")
+          f"(1 min) at the runs' starts: {load} on {os.cpu_count()} cores")
     print()
     head = ["size", "browser", "reads + writes", "page (s)", "floor (s)",
             "page/floor", "page MB/s", "memory rise in the page's run"]
