@@ -26,6 +26,12 @@ Engines, all from Debian's packages:
 
 Run with Debian's /usr/bin/python3 (its Selenium). Every browser keeps its
 profile and downloads under the `work` folder it is given.
+
+What the drivers cannot do, found by trying: Firefox's window never has
+the focus (document.hasFocus() is false, headless or not), and Enter or
+Space on a focused button there clicks nothing; WebKitWebDriver types no
+character past U+FFFF (pick() puts such a name in by script) and keeps no
+console log (console_errors() is [] and console_errors_seen False).
 """
 import base64
 import contextlib
@@ -34,7 +40,7 @@ import http.server
 import json
 import os
 import queue
-import select
+import random
 import shutil
 import socket
 import subprocess
@@ -495,7 +501,8 @@ class WebKit(_Selenium):
             f.write(f'XDG_DOWNLOAD_DIR="{self.downloads}"\n')
         env["DISPLAY"] = self._xvfb_start()
         env.pop("WAYLAND_DISPLAY", None)
-        self.log = open(os.path.join(self.work, "webkitwebdriver.log"), "wb")
+        self.log_path = os.path.join(self.work, "webkitwebdriver.log")
+        self.log = open(self.log_path, "wb")
         port = _free_port()
         self.webdriver = subprocess.Popen(
             ["/usr/bin/WebKitWebDriver", f"--port={port}"], env=env,
@@ -504,8 +511,28 @@ class WebKit(_Selenium):
         options = Options()
         options.binary_location = self.MINIBROWSER
         options.add_argument("--automation")
-        driver = webdriver.Remote(command_executor=f"http://127.0.0.1:{port}",
-                                  options=options)
+        # A browser that cannot start (no display) leaves the request for a
+        # session unanswered: it gets a minute, then the driver is stopped.
+        started = {}
+
+        def session():
+            try:
+                started["driver"] = webdriver.Remote(
+                    command_executor=f"http://127.0.0.1:{port}", options=options)
+            except Exception as e:  # noqa: BLE001 - said below
+                started["error"] = e
+        thread = threading.Thread(target=session, daemon=True)
+        thread.start()
+        thread.join(60)
+        if "driver" not in started:
+            self.webdriver.terminate()
+            thread.join(10)
+            xvfb = "running" if self.xvfb.poll() is None else f"gone ({self.xvfb.returncode})"
+            raise RuntimeError(
+                f"MiniBrowser did not start ({started.get('error', 'no answer in 60 s')}); "
+                f"Xvfb on {env['DISPLAY']} {xvfb}; WebKitWebDriver says: "
+                + _tail(self.log_path) + " Xvfb says: " + _tail(self.xvfb_log))
+        driver = started["driver"]
         # Paths typed into a file input are this machine's own: nothing to
         # upload to a remote end.
         driver.file_detector = UselessFileDetector()
@@ -513,28 +540,32 @@ class WebKit(_Selenium):
         self.version = driver.capabilities.get("browserVersion")
         driver.set_window_size(WIDTH, HEIGHT)
 
-    def _xvfb_start(self):
-        """An X display of this run's own; Xvfb picks a free number and
-        writes it to the pipe once it listens."""
-        read, write = os.pipe()
-        try:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x4000x24",
-                 "-nolisten", "tcp", "-noreset"],
-                pass_fds=(write,), stdin=subprocess.DEVNULL,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            os.close(write)
-            write = None
-            if not select.select([read], [], [], 30)[0]:
-                raise RuntimeError("Xvfb did not start")
-            number = os.read(read, 64).decode().strip()
-            if not number:
-                raise RuntimeError("Xvfb did not start")
-            return ":" + number
-        finally:
-            os.close(read)
-            if write is not None:
-                os.close(write)
+    def _xvfb_start(self, tries=5):
+        """An X display of this run's own, at a number no other server
+        holds (its lock file is not there); one that does not come up (it
+        lost the number to another server starting at the same moment) is
+        tried again at another."""
+        self.xvfb_log = os.path.join(self.work, "xvfb.log")
+        for _ in range(tries):
+            number = random.randrange(100, 1000)
+            socket_path = f"/tmp/.X11-unix/X{number}"
+            if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(socket_path):
+                continue
+            with open(self.xvfb_log, "ab") as log:
+                self.xvfb = subprocess.Popen(
+                    ["Xvfb", f":{number}", "-screen", "0", "1400x4000x24",
+                     "-nolisten", "tcp", "-noreset"],
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            end = time.monotonic() + 15
+            while time.monotonic() < end and self.xvfb.poll() is None:
+                with socket.socket(socket.AF_UNIX) as probe:
+                    if probe.connect_ex(socket_path) == 0:
+                        return f":{number}"
+                time.sleep(0.05)
+            if self.xvfb.poll() is None:
+                self.xvfb.kill()
+            self.xvfb.wait()
+        raise RuntimeError("Xvfb does not come up: " + _tail(self.xvfb_log))
 
     def pids(self):
         if not self.webdriver:
@@ -561,6 +592,14 @@ class WebKit(_Selenium):
                     proc.kill()
                     proc.wait()
         self.webdriver = self.xvfb = None
+
+
+def _tail(path, size=1500):
+    with contextlib.suppress(OSError), open(path, "rb") as f:
+        f.seek(0, os.SEEK_END)
+        f.seek(max(0, f.tell() - size))
+        return f.read().decode(errors="replace").strip()
+    return ""
 
 
 def _free_port():
@@ -656,9 +695,7 @@ class Firefox(Browser):
             return answer["value"]
 
     def _log_tail(self):
-        with contextlib.suppress(OSError), open(self.log_path, "rb") as f:
-            return f.read()[-2000:].decode(errors="replace")
-        return ""
+        return _tail(self.log_path)
 
     def open(self, url):
         self._call("open", url=url)
