@@ -267,20 +267,6 @@ class Suite:
                 "b.wav": w.riff(w.chunk(b"data", w.samples(300, 16, 12)),
                                 w.chunk(b"cue ", b"x" * 5), w.fmt(16)),
             }),
-            # An odd chunk without its pad byte, ending 7 bytes short of
-            # 64 KiB: the next chunk's header lies across that boundary,
-            # where a reader that fetches the file in blocks must join two.
-            ("a pad-less odd chunk whose successor's header straddles 64 KiB: fmt", {
-                "a.wav": w.riff(w.chunk(b"junk", straddle_filler(STRADDLE - 12 - 8), pad=False),
-                                w.fmt(16), w.chunk(b"data", w.samples(2000, 16, 13))),
-                "b.wav": w.stereo(700, 16, seed=14),
-            }),
-            ("a pad-less odd chunk whose successor's header straddles 64 KiB: data", {
-                "a.wav": w.stereo(900, 16, seed=15),
-                "b.wav": w.riff(w.fmt(16),
-                                w.chunk(b"junk", straddle_filler(STRADDLE - 12 - 24 - 8), pad=False),
-                                w.chunk(b"data", w.samples(1500, 16, 16))),
-            }),
             ("the shipped examples", {
                 "short.wav": open(os.path.join(EXAMPLES, "short.wav"), "rb").read(),
                 "long.wav": open(os.path.join(EXAMPLES, "long.wav"), "rb").read(),
@@ -288,6 +274,36 @@ class Suite:
         ]
         for label, files in cases:
             self.case(f"merge: {label}", self.same_as_console, label, files, "out.wav")
+        self.straddles()
+
+    def straddles(self):
+        """An odd chunk without its pad byte, ending 7 bytes short of
+        64 KiB: the next chunk's header lies across that boundary, where a
+        reader that gets the file in blocks (a File's stream gives 64 KiB
+        at a time) must join two. In the way the page reads by itself and
+        in the two that every engine has."""
+        cases = [
+            ("fmt", {
+                "a.wav": w.riff(w.chunk(b"junk", straddle_filler(STRADDLE - 12 - 8), pad=False),
+                                w.fmt(16), w.chunk(b"data", w.samples(2000, 16, 13))),
+                "b.wav": w.stereo(700, 16, seed=14),
+            }),
+            ("data", {
+                "a.wav": w.stereo(900, 16, seed=15),
+                "b.wav": w.riff(w.fmt(16),
+                                w.chunk(b"junk", straddle_filler(STRADDLE - 12 - 24 - 8), pad=False),
+                                w.chunk(b"data", w.samples(1500, 16, 16))),
+            }),
+        ]
+        try:
+            for way in (None, "chunks", "slices"):
+                self.browser.open(self.url + (f"?test-read={way}" if way else ""))
+                for what, files in cases:
+                    label = ("a pad-less odd chunk whose successor's header straddles 64 KiB: "
+                             f"{what}" + (f" (read as {way})" if way else ""))
+                    self.case(f"merge: {label}", self.same_as_console, label, files, "out.wav")
+        finally:
+            self.browser.open(self.url)
 
     def errors(self):
         good = w.stereo(400, 16, seed=1)
