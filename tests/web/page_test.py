@@ -176,8 +176,10 @@ class Suite:
         (how it ended: #result's data-end, duvox's exit status or None,
         #console's text, the notice shown or '')."""
         b = self.browser
-        b.wait(lambda: b.js("return !document.getElementById('merge').disabled"), 30,
-               "the merge button stays disabled")
+        try:
+            b.wait(lambda: b.js("return !document.getElementById('merge').disabled"), 30, "")
+        except AssertionError:
+            raise Failure("the merge button stays disabled: " + str(b.js(BUTTON_STATE))) from None
         # What the last run left is not this run's end.
         b.js("const r = document.getElementById('result');"
              "r.removeAttribute('data-end'); r.removeAttribute('data-exit');")
@@ -548,11 +550,34 @@ class Suite:
                  180_000_000, 300_000_000 - 4096)
         self.sparse_merge("medium merge", 300_000_000, 180_000_000, marks)
 
-    def big(self):
+    def big(self, growth_limit=256):
         gib = 1 << 30
         marks = (0, 2 * gib - 4096, 2 * gib, 1_500_000_000 - 4096, 1_500_000_000,
                  3_000_000_000 - 4096)
-        self.sparse_merge("big merge", 3_000_000_000, 1_500_000_000, marks, growth_limit=256)
+        self.sparse_merge("big merge", 3_000_000_000, 1_500_000_000, marks,
+                          growth_limit=growth_limit)
+
+    def big_forced(self, query, growth_limit):
+        """The big merge again with the page made to take slower ways (its
+        test-only switches), as a browser without the fast ones would."""
+        try:
+            self.browser.open(self.url + query)
+            self.big(growth_limit)
+        finally:
+            self.browser.open(self.url)
+
+    def memory_near_limit(self):
+        """The memory way, with an output just under its limit: the download
+        is the console tool's output, and the memory grows by about the
+        output's size, no more."""
+        try:
+            self.browser.open(self.url + "?test-write=memory")
+            self.browser.wait(lambda: self.browser.text("waynote"), 30, "no line on the memory way")
+            marks = (0, 100_000_000, 300_000_000 - 4096, 300_000_000, 500_000_000 - 4096)
+            self.sparse_merge("memory way", 500_000_000, 300_000_000, marks,
+                              growth_limit=500_000_000 / (1 << 20) + 256)
+        finally:
+            self.browser.open(self.url)
 
     def screenshot(self, path):
         self.same_as_console("screenshot", {
@@ -609,6 +634,17 @@ class Suite:
                 self.case("medium: sparse inputs of 300 MB and 180 MB", self.medium)
             if self.args.big:
                 self.case("big: sparse inputs past 2 GiB, memory", self.big)
+                # The slower ways free what they read late (V8 keeps the
+                # streams' chunks and the slices a while): their memory grows
+                # with the files, but never to hold them.
+                self.chromium_only("big, read as the stream's chunks, written through a writable stream",
+                                   self.big_forced, "the slower ways are forced in Chromium",
+                                   "?test-read=chunks&test-write=writable", 1536)
+                self.chromium_only("big, read as slices", self.big_forced,
+                                   "the slower ways are forced in Chromium",
+                                   "?test-read=slices", 1536)
+                self.chromium_only("the output in memory, just under its limit",
+                                   self.memory_near_limit, "the slower ways are forced in Chromium")
             if self.args.screenshot:
                 self.case("screenshot after a merge", self.screenshot, self.args.screenshot)
             more = run_cases()
@@ -645,6 +681,14 @@ const notice = document.getElementById('notice');
 return {end: result.getAttribute('data-end'), exit: result.getAttribute('data-exit'),
         text: document.getElementById('console').textContent,
         notice: notice.hidden ? '' : notice.innerText};
+"""
+
+# What may tell why the merge button stays disabled.
+BUTTON_STATE = """
+const shown = (id) => { const e = document.getElementById(id); return e && !e.hidden ? e.innerText : ''; };
+return {notice: shown('notice'), waynote: shown('waynote'), result: shown('result'),
+        in1: document.getElementById('in1').files.length,
+        in2: document.getElementById('in2').files.length};
 """
 
 # The bar's value and its line while the progress is shown, else null.
