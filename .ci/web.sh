@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # CI leg: the page. Builds the site with Debian's emscripten (preset web),
 # runs the unit tests and the fuzz corpus replay as WebAssembly under node
-# (wasm32: every size and position must survive a 32-bit platform), then
-# drives the page in three browser engines as a user would and compares it
+# (wasm32: every size and position must survive a 32-bit platform) and
+# duvox on the page's file system under node (tests/web/pagefs_test.mjs),
+# then drives the page in three browser engines as a user would and compares it
 # with the console tool (tests/web/page_test.py): merges, every error text,
 # names beyond ASCII, a chunk header across 64 KiB, a 300 MB merge, storage
 # that runs out (Chromium), a merge of sparse inputs past 2 GiB with the
@@ -25,6 +26,12 @@ ctest --preset web -j2
 # The console tool the page is compared with.
 cmake --preset release
 cmake --build --preset release -j2 --target duvox
+
+# duvox on the page's own file system under node, windows forced small,
+# every reading way and sink, against the console tool (the fuzz corpus
+# from ctest's seeds above).
+node tests/web/pagefs_test.mjs build/web/web/duvox_pagefs.js build/release/duvox \
+  build/web/fuzz/seeds fuzz/regress
 
 # puppeteer-core and axe-core, as locked, from the npm registry only: no
 # browser of their own. Node and npm come with the machine.

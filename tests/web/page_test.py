@@ -451,8 +451,10 @@ class Suite:
         files = {"a.wav": w.stereo(1_000_000, 16, seed=1), "b.wav": w.stereo(10, 16, seed=2)}
         for n, data in files.items():
             w.write(folder, n, data)
+        # Half the output's 4 MB: Chromium grants a new file's access handle
+        # room a MiB at a time, so under 1 MiB not even the header would fit.
         self.browser.cdp("Storage.overrideQuotaForOrigin",
-                         {"origin": self.server.origin, "quotaSize": 1_000_000})
+                         {"origin": self.server.origin, "quotaSize": 2_000_000})
         try:
             self.browser.pick(os.path.join(folder, "a.wav"), os.path.join(folder, "b.wav"),
                               "out.wav")
