@@ -40,62 +40,18 @@
 const BLOCK = 4 * 1024 * 1024;
 const SLICE = 32 * 1024 * 1024;
 
-// ---- the ways this browser offers, best first: the same probes as the
-// page's Worker (web/worker.js), so that 'best' is what the page takes.
-
-function readWay() {
-  try {
-    new Blob([]).stream().getReader({mode: 'byob'}).releaseLock();
-    return 'byob';
-  } catch (e) {
-    // no byte reader on a File's stream
-  }
-  if (typeof Blob.prototype.stream === 'function') return 'chunks';
-  return 'slices';
-}
-
-async function writeWay() {
-  let root;
-  try {
-    root = await navigator.storage.getDirectory();
-  } catch (e) {
-    return 'memory';
-  }
-  const name = 'bench-probe-' + Math.random().toString(36).slice(2) + '.tmp';
-  let way = 'memory';
-  try {
-    const handle = await root.getFileHandle(name, {create: true});
-    if (typeof handle.createSyncAccessHandle === 'function') {
-      try {
-        const access = await handle.createSyncAccessHandle();
-        access.write(new Uint8Array(1), {at: 0});
-        access.close();
-        way = 'access';
-      } catch (e) {
-        // listed, not working
-      }
-    }
-    if (way === 'memory' && typeof handle.createWritable === 'function') {
-      try {
-        const writable = await handle.createWritable();
-        await writable.write(new Uint8Array(1));
-        await writable.close();
-        way = 'writable';
-      } catch (e) {
-        // listed, not working
-      }
-    }
-  } catch (e) {
-    // no files here
-  }
-  await root.removeEntry(name).catch(() => {});
-  return way;
-}
+// The ways this browser offers, best first: the page's own probes
+// (web/pageWays.js, in the site beside this file), so that 'best' is what
+// the page takes.
+importScripts('pageWays.js');
 
 let best = null;
 
 async function bestWays() {
-  if (!best) best = {read: readWay(), write: await writeWay()};
+  if (!best) {
+    best = {read: self.duvoxWays.readWay(),
+            write: await self.duvoxWays.writeWay('bench-probe-')};
+  }
   return best;
 }
 

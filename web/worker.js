@@ -18,6 +18,8 @@
 //               {type: 'fault', id, message}        duvox itself failed
 'use strict';
 
+importScripts('pageWays.js');
+
 const decoder = new TextDecoder();  // the texts come as a UTF-8 terminal's
 let muted = false;                  // the picture's inspections say nothing
 let modulePromise = null;
@@ -49,70 +51,6 @@ function unsupported() {
     return 'Blob.slice';
   }
   return null;
-}
-
-// ---- the ways this browser offers, best first
-
-function readWay() {
-  try {
-    new Blob([]).stream().getReader({mode: 'byob'}).releaseLock();
-    return 'byob';
-  } catch (e) {
-    // no byte reader on a File's stream
-  }
-  if (typeof Blob.prototype.stream === 'function') return 'chunks';
-  return 'slices';
-}
-
-// A file of the origin-private file system is made and written in each
-// way to find one that works: a browser may list a method and still refuse
-// it (WebKitGTK: "Backend does not support this operation").
-async function writeWay() {
-  let root;
-  try {
-    root = await navigator.storage.getDirectory();
-  } catch (e) {
-    return 'memory';
-  }
-  const name = 'duvox-probe-' + Math.random().toString(36).slice(2) + '.tmp';
-  let way = 'memory';
-  try {
-    const handle = await root.getFileHandle(name, {create: true});
-    if (typeof handle.createSyncAccessHandle === 'function') {
-      try {
-        const access = await handle.createSyncAccessHandle();
-        access.write(new Uint8Array(1), {at: 0});
-        access.close();
-        way = 'access';
-      } catch (e) {
-        // listed, not working
-      }
-    }
-    if (way === 'memory' && typeof handle.createWritable === 'function') {
-      try {
-        const writable = await handle.createWritable();
-        await writable.write(new Uint8Array(1));
-        await writable.close();
-        way = 'writable';
-      } catch (e) {
-        // listed, not working
-      }
-    }
-  } catch (e) {
-    // no files here
-  }
-  // A closed handle may hold the file a moment longer (Firefox): the probe
-  // is removed once it is let go, so that nothing of it stays.
-  for (let tries = 0; tries < 50; tries++) {
-    try {
-      await root.removeEntry(name);
-      break;
-    } catch (e) {
-      if (e && e.name === 'NotFoundError') break;
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    }
-  }
-  return way;
 }
 
 function memoryLimit() {
@@ -336,7 +274,8 @@ async function start() {
     return;
   }
   const force = settings.force;
-  const found = {read: readWay(), write: await writeWay()};
+  const found = {read: self.duvoxWays.readWay(),
+                 write: await self.duvoxWays.writeWay('duvox-probe-')};
   ways = {read: force.read || found.read, write: force.write || found.write};
   await moduleGet();
   post({type: 'ready', ways,
