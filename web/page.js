@@ -148,6 +148,20 @@
     });
   }
 
+  // A Worker's probe of the ways to write (web/pageWays.js) that is older
+  // than any probe takes: that Worker went (its page was left or reloaded)
+  // before it could remove it.
+  const PROBE_PREFIX = 'duvox-probe-';
+  const PROBE_MS = 10000;
+  async function probeRemove(root, name) {
+    try {
+      const file = await (await root.getFileHandle(name)).getFile();
+      if (Date.now() - file.lastModified > PROBE_MS) await root.removeEntry(name);
+    } catch (e) {
+      // gone already, or still held
+    }
+  }
+
   // What closed or crashed tabs left: each stored output names its tab,
   // and a tab that still lives holds its lock. Without locks there is no
   // telling a living tab's output from a leftover, and nothing is removed.
@@ -159,6 +173,10 @@
     const names = [];
     for await (const name of root.keys()) names.push(name);
     for (const name of names) {
+      if (name.startsWith(PROBE_PREFIX)) {
+        await probeRemove(root, name);
+        continue;
+      }
       if (!name.startsWith(STORE_PREFIX)) continue;
       const owner = STORE_PREFIX + name.slice(STORE_PREFIX.length).split('-')[0];
       if (owner === STORE_PREFIX + tab || held.has(owner)) continue;
@@ -172,7 +190,8 @@
 
   // A tab that was just closed (or navigated away from) lets go of its
   // lock a moment after the next page starts: the sweep is made at load,
-  // again a few seconds later, and at each merge.
+  // again a few seconds later (and once more when a probe the last page's
+  // Worker left is old enough to tell), and at each merge.
   function sweep() {
     tabLocked.then((held) => {
       if (held && opfs) return leftoversRemove();
@@ -588,6 +607,7 @@
     tabLocked = tabLock();
     sweep();
     setTimeout(sweep, 3000);
+    setTimeout(sweep, PROBE_MS + 1000);  // a probe left by the last page
     in1.addEventListener('change', buttonUpdate);
     in2.addEventListener('change', buttonUpdate);
     $('form').addEventListener('submit', (e) => {

@@ -56,17 +56,20 @@ self.duvoxWays = {
     } catch (e) {
       // no files here
     }
-    // A closed handle may hold the file a moment longer (Firefox): the
-    // probe is removed once it is let go, so that nothing of it stays.
-    for (let tries = 0; tries < 50; tries++) {
-      try {
-        await root.removeEntry(name);
-        break;
-      } catch (e) {
-        if (e && e.name === 'NotFoundError') break;
-        await new Promise((resolve) => setTimeout(resolve, 100));
+    // A closed handle may hold the file a while longer (Firefox): the probe
+    // is removed once it is let go, without keeping the answer waiting. (A
+    // probe whose Worker went first is left to the page's sweep.)
+    (async () => {
+      for (let tries = 0; tries < 600; tries++) {
+        try {
+          await root.removeEntry(name);
+          return;
+        } catch (e) {
+          if (e && e.name === 'NotFoundError') return;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
       }
-    }
+    })();
     return way;
   },
 };

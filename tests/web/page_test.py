@@ -206,13 +206,28 @@ class Suite:
 
     def stored(self):
         """The names in the origin-private file system's top folder, or
-        None where the browser has no navigator.storage."""
+        None where the browser has no navigator.storage. A name the folder
+        lists but that opens neither as a file nor as a folder holds
+        nothing: Firefox lists a file removed just after its access handle
+        was closed for a while longer."""
         names = self.browser.js_async("""
             const done = arguments[arguments.length - 1];
             if (!navigator.storage || !navigator.storage.getDirectory) { done(null); return; }
             (async () => {
+              const root = await navigator.storage.getDirectory();
+              const gone = (e) => e && e.name === 'NotFoundError';
               const names = [];
-              for await (const name of (await navigator.storage.getDirectory()).keys()) {
+              for await (const name of root.keys()) {
+                try {
+                  await root.getFileHandle(name);
+                } catch (e) {
+                  if (!gone(e)) { names.push(name); continue; }
+                  try {
+                    await root.getDirectoryHandle(name);
+                  } catch (e2) {
+                    if (gone(e2)) continue;
+                  }
+                }
                 names.push(name);
               }
               return names;
@@ -425,9 +440,11 @@ class Suite:
         check(left == [], f"stored after a failure: {left}")
         self.browser.pick(a, b, "out.wav")
         check(self.merge()[:2] == ("exit", 0), "the merge failed")
-        # The page goes away with its output stored; the next load clears it.
+        # The page goes away with its output stored; the next load clears it
+        # (and its Worker's probe of the ways to write goes once the browser
+        # lets go of it: Firefox takes a few seconds).
         self.browser.open(self.url)
-        end = time.monotonic() + 10
+        end = time.monotonic() + 30
         while self.stored() and time.monotonic() < end:
             time.sleep(0.1)
         left = self.stored()
