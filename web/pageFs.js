@@ -11,8 +11,8 @@
  *                     read: 'byob' | 'chunks' | 'slices',
  *                     window: {min, max}}, dir)
  *
- * After the run, the mount's `state` tells whether the output was created,
- * whether storage ran out, and what failed.
+ * After the run, the mount's `state` tells whether the output was created
+ * and why an input could not be read; the sink tells what failed in it.
  *
  * Reading. A File can only be read asynchronously without a new buffer for
  * every read (FileReaderSync makes one each time, and V8 frees them so late
@@ -50,7 +50,7 @@ mergeInto(LibraryManager.library, {
     WINDOW_MAX: 4 * 1024 * 1024,
 
     mount: function(mount) {
-      mount.state = {outputCreated: false, quotaExceeded: false, error: null};
+      mount.state = {outputCreated: false, error: null};
       var opts = mount.opts;
       var window = opts.window || {};
       var min = window.min || PAGEFS.WINDOW_MIN;
@@ -96,69 +96,38 @@ mergeInto(LibraryManager.library, {
     // the bytes it holds, fewer only at the end of the file.
     sources: {
       byob: function(file) {
-        var reader = null;
-        var at = 0;
-        return {
-          read: async function(position, buffer, size) {
-            if (!reader || at !== position) {
-              if (reader) reader.cancel().catch(function() {});
-              reader = file.slice(position).stream().getReader({mode: 'byob'});
-              at = position;
-            }
-            var filled = 0;
-            try {
-              while (filled < size) {
-                var got = await reader.read(new Uint8Array(buffer, filled, size - filled));
-                if (got.value) buffer = got.value.buffer;
-                if (got.done) break;
-                filled += got.value.byteLength;
-              }
-            } catch (e) {
-              reader = null;
-              throw e;
-            }
-            at = position + filled;
-            return {buffer: buffer, filled: filled};
-          },
-        };
+        return PAGEFS.streamSource(file, {mode: 'byob'}, async function(reader, buffer, size) {
+          var filled = 0;
+          while (filled < size) {
+            var got = await reader.read(new Uint8Array(buffer, filled, size - filled));
+            if (got.value) buffer = got.value.buffer;
+            if (got.done) break;
+            filled += got.value.byteLength;
+          }
+          return {buffer: buffer, filled: filled};
+        });
       },
 
       chunks: function(file) {
-        var reader = null;
-        var at = 0;            // where the next byte of `rest`/the stream is
-        var rest = null;       // what the last chunk held beyond the window
-        return {
-          read: async function(position, buffer, size) {
-            if (!reader || at !== position) {
-              if (reader) reader.cancel().catch(function() {});
-              reader = file.slice(position).stream().getReader();
-              rest = null;
-              at = position;
+        return PAGEFS.streamSource(file, undefined, async function(reader, buffer, size) {
+          var target = new Uint8Array(buffer, 0, size);
+          var filled = 0;
+          while (filled < size) {
+            // What the last chunk held beyond the last window comes first.
+            var chunk = reader.rest;
+            reader.rest = null;
+            if (!chunk) {
+              var got = await reader.read();
+              if (got.done) break;
+              chunk = got.value;
             }
-            var target = new Uint8Array(buffer, 0, size);
-            var filled = 0;
-            try {
-              while (filled < size) {
-                var chunk = rest;
-                rest = null;
-                if (!chunk) {
-                  var got = await reader.read();
-                  if (got.done) break;
-                  chunk = got.value;
-                }
-                var count = Math.min(chunk.byteLength, size - filled);
-                target.set(count === chunk.byteLength ? chunk : chunk.subarray(0, count), filled);
-                filled += count;
-                if (count < chunk.byteLength) rest = chunk.subarray(count);
-              }
-            } catch (e) {
-              reader = null;
-              throw e;
-            }
-            at = position + filled;
-            return {buffer: buffer, filled: filled};
-          },
-        };
+            var count = Math.min(chunk.byteLength, size - filled);
+            target.set(count === chunk.byteLength ? chunk : chunk.subarray(0, count), filled);
+            filled += count;
+            if (count < chunk.byteLength) reader.rest = chunk.subarray(count);
+          }
+          return {buffer: buffer, filled: filled};
+        });
       },
 
       slices: function(file) {
@@ -170,6 +139,33 @@ mergeInto(LibraryManager.library, {
           },
         };
       },
+    },
+
+    // A way to read a File through its stream: the reader in hand goes on
+    // where the last read ended, a read anywhere else starts a new one from
+    // there, and one that failed is not used again. `fill(reader, buffer,
+    // size)` does the reading, as a source's read does.
+    streamSource: function(file, options, fill) {
+      var reader = null;
+      var at = 0;
+      return {
+        read: async function(position, buffer, size) {
+          if (!reader || at !== position) {
+            if (reader) reader.cancel().catch(function() {});
+            reader = file.slice(position).stream().getReader(options);
+            at = position;
+          }
+          var got;
+          try {
+            got = await fill(reader, buffer, size);
+          } catch (e) {
+            reader = null;
+            throw e;
+          }
+          at = position + got.filled;
+          return got;
+        },
+      };
     },
 
     // Whether a read at `position` must wait for the window to be filled.
