@@ -148,23 +148,18 @@
     });
   }
 
-  // A Worker's probe of the ways to write (web/pageWays.js) that is older
-  // than any probe takes: that Worker went (its page was left or reloaded)
-  // before it could remove it.
+  // Each Worker probes the ways to write (web/pageWays.js) with a file
+  // named for its tab and for itself, and removes it. A Worker that goes
+  // mid-probe (its page left, or replaced after a fault) leaves it: it is
+  // removed like a closed tab's output, once its Worker is gone.
   const PROBE_PREFIX = 'duvox-probe-';
-  const PROBE_MS = 10000;
-  async function probeRemove(root, name) {
-    try {
-      const file = await (await root.getFileHandle(name)).getFile();
-      if (Date.now() - file.lastModified > PROBE_MS) await root.removeEntry(name);
-    } catch (e) {
-      // gone already, or still held
-    }
-  }
+  let workers = 0;
 
   // What closed or crashed tabs left: each stored output names its tab,
   // and a tab that still lives holds its lock. Without locks there is no
   // telling a living tab's output from a leftover, and nothing is removed.
+  // Says whether something left could not be removed yet (a file that a
+  // Worker that just went still holds).
   async function leftoversRemove() {
     const state = await navigator.locks.query();
     const held = new Set([...(state.held || []), ...(state.pending || [])]
@@ -172,36 +167,53 @@
     const root = await navigator.storage.getDirectory();
     const names = [];
     for await (const name of root.keys()) names.push(name);
+    let kept = false;
     for (const name of names) {
+      let owner;
       if (name.startsWith(PROBE_PREFIX)) {
-        await probeRemove(root, name);
+        if (worker && name.startsWith(worker.probe)) continue;
+        owner = name.slice(PROBE_PREFIX.length).split('-')[0];
+        if (owner !== tab && held.has(STORE_PREFIX + owner)) continue;
+      } else if (name.startsWith(STORE_PREFIX)) {
+        owner = name.slice(STORE_PREFIX.length).split('-')[0];
+        if (owner === tab || held.has(STORE_PREFIX + owner)) continue;
+      } else {
         continue;
       }
-      if (!name.startsWith(STORE_PREFIX)) continue;
-      const owner = STORE_PREFIX + name.slice(STORE_PREFIX.length).split('-')[0];
-      if (owner === STORE_PREFIX + tab || held.has(owner)) continue;
       try {
         await root.removeEntry(name);
       } catch (e) {
-        // another tab's load took it first
+        // another tab's load took it first, or it is still held
+        if (!e || e.name !== 'NotFoundError') kept = true;
       }
     }
+    return kept;
   }
 
   // A tab that was just closed (or navigated away from) lets go of its
-  // lock a moment after the next page starts: the sweep is made at load,
-  // again a few seconds later (and once more when a probe the last page's
-  // Worker left is old enough to tell), and at each merge.
-  function sweep() {
+  // lock a moment after the next page starts, and a Worker that went lets
+  // go of its files a while later (seconds, in Firefox): the sweep is made
+  // at load, again a few seconds later, and at each merge, and is made
+  // again each second while something is held, for up to a minute.
+  const SWEEP_RETRIES = 60;
+  let sweeping = false;
+  function sweep(retries = 0) {
+    if (sweeping) return;
+    sweeping = true;
     tabLocked.then((held) => {
       if (held && opfs) return leftoversRemove();
-    }).catch(() => {});
+      return false;
+    }).catch(() => false).then((kept) => {
+      sweeping = false;
+      if (kept && retries < SWEEP_RETRIES) setTimeout(() => sweep(retries + 1), 1000);
+    });
   }
 
   // ---- the Worker
 
   function workerStart() {
-    const me = {w: new Worker('worker.js'), ready: false};
+    const me = {w: new Worker('worker.js'), ready: false,
+                probe: PROBE_PREFIX + tab + '-' + (++workers) + '-'};
     worker = me;
     me.w.onmessage = (event) => {
       if (worker === me) onWorkerMessage(me, event.data);
@@ -210,7 +222,7 @@
       event.preventDefault();
       if (worker === me) workerFailed(me, event.message || 'the Worker stopped');
     };
-    me.w.postMessage({type: 'init', force, test});
+    me.w.postMessage({type: 'init', force, test, probe: me.probe});
     buttonUpdate();
   }
 
@@ -607,7 +619,6 @@
     tabLocked = tabLock();
     sweep();
     setTimeout(sweep, 3000);
-    setTimeout(sweep, PROBE_MS + 1000);  // a probe left by the last page
     in1.addEventListener('change', buttonUpdate);
     in2.addEventListener('change', buttonUpdate);
     $('form').addEventListener('submit', (e) => {

@@ -5,7 +5,8 @@
 // where a browser offers a page no storage, memory up to a limit. The page
 // only ever sees texts, figures and, at the end, the finished file.
 //
-// Messages in:  {type: 'init', force: {read, write}, test: {fault, memoryLimit}}
+// Messages in:  {type: 'init', force: {read, write}, test: {fault, memoryLimit},
+//                 probe: the name its probe of the ways to write starts with}
 //                 once, first; `force` and `test` come from test-only
 //                 switches of the page
 //               {type: 'run', id, in1, in2, outName, store}
@@ -275,7 +276,7 @@ async function start() {
   }
   const force = settings.force;
   const found = {read: self.duvoxWays.readWay(),
-                 write: await self.duvoxWays.writeWay('duvox-probe-')};
+                 write: await self.duvoxWays.writeWay(settings.probe)};
   ways = {read: force.read || found.read, write: force.write || found.write};
   await moduleGet();
   post({type: 'ready', ways,
@@ -285,7 +286,8 @@ async function start() {
 self.onmessage = async (event) => {
   const message = event.data;
   if (message.type === 'init') {
-    settings = {force: message.force || {}, test: message.test || {}};
+    settings = {force: message.force || {}, test: message.test || {},
+                probe: message.probe || 'duvox-probe-'};
     start().catch((e) => post({type: 'fault', id: null, message: errorText(e)}));
     return;
   }

@@ -141,6 +141,8 @@ class Suite:
         self.ends_marked = False
 
     def case(self, name, fn, *a):
+        if self.args.only and self.args.only not in name:
+            return
         start = time.monotonic()
         try:
             fn(*a)
@@ -442,12 +444,24 @@ class Suite:
         check(self.merge()[:2] == ("exit", 0), "the merge failed")
         # The page goes away with its output stored; the next load clears it
         # (and its Worker's probe of the ways to write goes once the browser
-        # lets go of it: Firefox takes a few seconds).
+        # lets go of it: Firefox takes a few seconds). The new page's own
+        # Worker probes too: it is waited for, ready. Probes that Workers
+        # gone mid-probe left (of a closed tab, of an older page) go as well.
+        self.browser.js_async("""
+            const done = arguments[arguments.length - 1];
+            navigator.storage.getDirectory().then(async (root) => {
+              for (const name of ['duvox-probe-0123456789abcdef-1-left.tmp', 'duvox-probe-left.tmp'])
+                await root.getFileHandle(name, {create: true});
+            }).then(() => done(), (e) => done(String(e)));""")
         self.browser.open(self.url)
+        self.browser.pick(a, b, "out.wav")
+        self.browser.wait(lambda: self.browser.js("return !document.getElementById('merge').disabled"),
+                          30, "the page never got ready")
         end = time.monotonic() + 30
-        while self.stored() and time.monotonic() < end:
-            time.sleep(0.1)
         left = self.stored()
+        while left and time.monotonic() < end:
+            time.sleep(0.1)
+            left = self.stored()
         check(left == [], f"left behind: {left}")
 
     def slash_name(self):
@@ -747,6 +761,7 @@ def main():
     parser.add_argument("--medium", action="store_true")
     parser.add_argument("--big", action="store_true")
     parser.add_argument("--screenshot")
+    parser.add_argument("--only", help="run only the cases whose names hold this text")
     args = parser.parse_args()
     args.site = os.path.abspath(args.site)
     args.duvox = os.path.abspath(args.duvox)
