@@ -69,6 +69,8 @@ mergeInto(LibraryManager.library, {
         node.size = input.file.size;
         node.source = PAGEFS.sources[opts.read || 'byob'](input.file);
         node.buffer = null;       // the window's bytes, reused for each fill
+        node.spare = null;        // the other buffer, for the window ahead
+        node.ahead = null;        // {start, size, promise} of the read ahead
         node.window = {start: 0, length: 0, size: 0, min: min, max: max};
       });
       return root;
@@ -176,9 +178,29 @@ mergeInto(LibraryManager.library, {
     },
 
     // Fills the window of the input `node` with the bytes from `position`
-    // on, as many as the way the file is being read calls for.
+    // on, as many as the way the file is being read calls for. The window
+    // after it is then read ahead into a second buffer while duvox works on
+    // this one (each input has its own, so both inputs' next windows come
+    // at once); a read where this window ends finds it there, filled or on
+    // its way. A read elsewhere lets it finish (a source reads one thing at
+    // a time) and starts afresh.
     windowFill: async function(node, position) {
       var w = node.window;
+      var ahead = node.ahead;
+      node.ahead = null;
+      if (ahead) {
+        var next = await ahead.promise.catch(function() { return null; });
+        if (next && position >= ahead.start && position < ahead.start + next.filled) {
+          node.spare = node.buffer;
+          node.buffer = next.buffer;
+          node.window = {start: ahead.start, length: next.filled, size: ahead.size,
+                         min: w.min, max: w.max};
+          PAGEFS.aheadStart(node);
+          return;
+        }
+        // (A read that failed is made again below, and fails there.)
+        if (next) node.spare = next.buffer;
+      }
       var size = position === w.start + w.length && w.length > 0 ?
           Math.min(w.size * 2, w.max) : w.min;
       // A byte reader takes the buffer while it reads and hands it back as
@@ -194,6 +216,22 @@ mergeInto(LibraryManager.library, {
       }
       node.window = {start: position, length: got.filled, size: size,
                      min: w.min, max: w.max};
+      PAGEFS.aheadStart(node);
+    },
+
+    // Starts reading the window after the current one, twice its size (up
+    // to the largest), into the input's second buffer.
+    aheadStart: function(node) {
+      var w = node.window;
+      var start = w.start + w.length;
+      if (start >= node.size) return;
+      var size = Math.min(w.size * 2, w.max);
+      var buffer = node.spare || new ArrayBuffer(w.max);
+      node.spare = null;
+      node.ahead = {start: start, size: size,
+                    promise: node.source.read(start, buffer, size)};
+      // Seen only if a read comes for it.
+      node.ahead.promise.catch(function() {});
     },
 
     // ---- the sinks: where the output goes

@@ -422,6 +422,45 @@ try {
     result('an input cut short after it was picked', problems);
     console.log(`${problems.length ? 'FAIL' : 'ok  '} an input cut short after it was picked`);
   }
+
+  // While duvox works on both inputs' windows, both next windows are on
+  // their way: with reads that take a while, two are under way at once
+  // (reading on demand, one input waits at a time), and the output is the
+  // console tool's all the same.
+  {
+    const c = prepared.find((p) => p.label === '16-bit, first longer');
+    const slices = PAGEFS.sources.slices;
+    let flying = 0;
+    let most = 0;
+    let reads = 0;
+    PAGEFS.sources.slices = (file) => {
+      const source = slices(file);
+      return {
+        read: async (...a) => {
+          reads++;
+          most = Math.max(most, ++flying);
+          try {
+            await new Promise((resolve) => setTimeout(resolve, 3));
+            return await source.read(...a);
+          } finally {
+            flying--;
+          }
+        },
+      };
+    };
+    let got;
+    try {
+      got = await pageRun(c.folder, [c.in1, c.in2], c.out,
+                          {read: 'slices', window: {min: 512, max: 2048}, sink: sinkMake('memory')});
+    } finally {
+      PAGEFS.sources.slices = slices;
+    }
+    const before = failed;
+    compare('read ahead', got, c.want);
+    if (most < 2) result('read ahead', [`at most ${most} read under way at once, in ${reads} reads`]);
+    console.log(`${failed === before ? 'ok  ' : 'FAIL'} both inputs read ahead ` +
+                `(${reads} reads, at most ${most} at once)`);
+  }
 } finally {
   fs.rmSync(work, {recursive: true, force: true});
 }
