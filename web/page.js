@@ -11,6 +11,7 @@
   const merge = $('merge');
   const cancel = $('cancel');
   const waynote = $('waynote');
+  const updatenote = $('updatenote');
   const consoleBox = $('console');
   const result = $('result');
   const notice = $('notice');
@@ -57,6 +58,8 @@
   let runs = 0;
   let run = null;        // the run going on, or the last one (its output)
   let focusPending = null;  // where focus goes once it can (a disabled button)
+  let launched = false;  // the installed page was opened with files
+  let switching = false;  // this page gives way to a new version and loads again
 
   function say(element, ja, en, gap = ' ') {
     element.textContent = ja + gap;
@@ -96,7 +99,7 @@
   }
 
   function buttonUpdate() {
-    merge.disabled = running() || !worker || !worker.ready || !locked ||
+    merge.disabled = running() || switching || !worker || !worker.ready || !locked ||
                      !in1.files || !in1.files.length ||
                      !in2.files || !in2.files.length;
     if (focusPending && !focusPending.disabled) focusBack(focusPending);
@@ -573,12 +576,24 @@
         ' The output\'s left is the longer input\'s left; its right is the shorter input\'s left, then the longer input\'s own right.';
   }
 
-  // ---- files by dropping
+  // ---- files by dropping, or opened with the installed page
 
   function filesSet(input, file) {
     const list = new DataTransfer();
     list.items.add(file);
     input.files = list.files;
+  }
+
+  // Two files fill both inputs, in their order; one fills input 1, or
+  // input 2 when only input 1 holds a file.
+  function filesPut(files) {
+    if (files.length >= 2) {
+      filesSet(in1, files[0]);
+      filesSet(in2, files[1]);
+    } else if (files.length === 1) {
+      filesSet(in1.files.length && !in2.files.length ? in2 : in1, files[0]);
+    }
+    buttonUpdate();
   }
 
   function dropSetUp() {
@@ -591,14 +606,114 @@
     zone.addEventListener('drop', (e) => {
       e.preventDefault();
       $('drop').classList.remove('over');
-      const files = Array.from(e.dataTransfer.files);
-      if (files.length >= 2) {
-        filesSet(in1, files[0]);
-        filesSet(in2, files[1]);
-      } else if (files.length === 1) {
-        filesSet(in1.files.length && !in2.files.length ? in2 : in1, files[0]);
+      filesPut(Array.from(e.dataTransfer.files));
+    });
+  }
+
+  // WAV files opened with the installed page (the manifest's
+  // file_handlers), where the browser offers that.
+  function launchSetUp() {
+    if (!('launchQueue' in window)) return;
+    window.launchQueue.setConsumer((params) => {
+      const handles = params && params.files ? Array.from(params.files).slice(0, 2) : [];
+      if (!handles.length) return;
+      launched = true;
+      Promise.all(handles.map((handle) => handle.getFile())).then(filesPut, (e) => {
+        noticeShow('開いたファイルを読めませんでした。(' + e + ')',
+                   'The files the page was opened with could not be read.');
+      });
+    });
+  }
+
+  // ---- the installed page, offline: sw.js keeps this version's files.
+  // A new version is installed beside it once it is released, and waits
+  // while any page of this one is open, since such a page must get its
+  // own version's files as long as it lives (its Worker may start again
+  // after a fault). A page that has just loaded, holds no files and is the
+  // only page of the site open lets the new version take over before it
+  // needs any file of its own, and loads again; any other page says in one
+  // line that a new version is ready.
+
+  const TAKE_MS = 10000;
+
+  function updateSay(others) {
+    if (others) {
+      say(updatenote, '新しい版があります。このページを開いている他のタブやウィンドウを閉じてから読み込み直すと、新しい版になります。',
+          'A new version is ready: close this page\'s other tabs and windows, then reload, to use it.');
+    } else {
+      say(updatenote, '新しい版があります。次にこのページを読み込むと、新しい版になります。',
+          'A new version is ready: the page takes it the next time it loads.');
+    }
+    updatenote.hidden = false;
+  }
+
+  function versionTake(waiting) {
+    if (launched || running() || in1.files.length || in2.files.length) {
+      updateSay(0);
+      return;
+    }
+    switching = true;
+    // This version's Worker goes first: past the switch, any file it
+    // loaded would be the new version's.
+    if (worker) {
+      const me = worker;
+      worker = null;
+      me.w.terminate();
+    }
+    buttonUpdate();
+    say(updatenote, '新しい版に切り替えています…', 'Switching to the new version…');
+    updatenote.hidden = false;
+    const channel = new MessageChannel();
+    let giveUp = null;
+    const answered = (m) => {
+      clearTimeout(giveUp);
+      channel.port1.onmessage = null;
+      channel.port1.close();
+      if (m && m.ok) {
+        // The change of controller loads the page again; should it never
+        // be told, this does.
+        setTimeout(() => location.reload(), 3000);
+        return;
       }
-      buttonUpdate();
+      switching = false;
+      updateSay(m ? m.others : 0);
+      try {
+        workerStart();
+      } catch (e) {
+        noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
+      }
+    };
+    giveUp = setTimeout(() => answered(null), TAKE_MS);
+    channel.port1.onmessage = (event) => answered(event.data);
+    waiting.postMessage({type: 'take'}, [channel.port2]);
+  }
+
+  function installSetUp() {
+    const sw = navigator.serviceWorker;
+    if (!sw) return;  // the page works as ever, online only
+    sw.addEventListener('controllerchange', () => {
+      if (switching) {
+        location.reload();
+        return;
+      }
+      // Another page let a new version take over at this very moment.
+      say(updatenote, '新しい版が使われるようになりました。このページを読み込み直してください。',
+          'A new version has taken over: please reload the page.');
+      updatenote.hidden = false;
+    });
+    sw.register('sw.js', {updateViaCache: 'none'}).then((registration) => {
+      const watch = (next) => {
+        if (!next) return;
+        next.addEventListener('statechange', () => {
+          if (next.state === 'installed' && sw.controller && !switching) updateSay(0);
+        });
+      };
+      watch(registration.installing);
+      registration.addEventListener('updatefound', () => watch(registration.installing));
+      if (registration.waiting && sw.controller) versionTake(registration.waiting);
+    }, () => {
+      // No service worker (a browser that refuses one here): the page
+      // works as ever, online only.
     });
   }
 
@@ -626,11 +741,13 @@
       runStart();
     });
     dropSetUp();
+    launchSetUp();
     try {
       workerStart();
     } catch (e) {
       noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
     }
+    installSetUp();
   }
 
   start();

@@ -69,18 +69,35 @@ class Server:
     """`site` on 127.0.0.1, as a plain static server would serve it, but
     never cached (a test must know that what ran is what was built), with
     the Worker's policy header on worker.js. `extra` maps further URL paths
-    to files (a benchmark's own scripts beside the site)."""
+    to files (a benchmark's own scripts beside the site).
+
+    `site` may be set to another folder: the next request is served from
+    there (a new release over the old, at the same origin). close() stops
+    serving and frees the port (the network gone); reopen() serves again
+    at the same origin."""
 
     def __init__(self, site, extra=None):
-        handler = functools.partial(_Handler, extra or {}, directory=site)
-        self.httpd = _QuietServer(("127.0.0.1", 0), handler)
+        self.site = site
+        self.extra = extra or {}
+        self.httpd = None
+        self._serve(0)
+        self.origin = f"http://127.0.0.1:{self.port}"
+
+    def _serve(self, port):
+        self.httpd = _QuietServer(("127.0.0.1", port), functools.partial(_Handler, self))
         self.httpd.daemon_threads = True
-        self.origin = f"http://127.0.0.1:{self.httpd.server_port}"
+        self.port = self.httpd.server_port
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
 
     def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+        if self.httpd:
+            self.httpd.shutdown()
+            self.httpd.server_close()
+            self.httpd = None
+
+    def reopen(self):
+        if not self.httpd:
+            self._serve(self.port)
 
 
 class _QuietServer(http.server.ThreadingHTTPServer):
@@ -93,16 +110,21 @@ class _QuietServer(http.server.ThreadingHTTPServer):
 
 class _Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                      ".wasm": "application/wasm", ".js": "text/javascript"}
+                      ".wasm": "application/wasm", ".js": "text/javascript",
+                      ".webmanifest": "application/manifest+json"}
 
-    def __init__(self, extra, *args, **kwargs):
-        self.extra = extra
-        super().__init__(*args, **kwargs)
+    def __init__(self, owner, *args, **kwargs):
+        self.owner = owner
+        self.extra = owner.extra
+        super().__init__(*args, directory=owner.site, **kwargs)
 
     def translate_path(self, path):
         bare = path.split("?", 1)[0].split("#", 1)[0]
         if bare in self.extra:
             return self.extra[bare]
+        # The folder as it is when the request comes: a browser may open a
+        # connection well before it sends a request on it.
+        self.directory = self.owner.site
         return super().translate_path(path)
 
     def end_headers(self):

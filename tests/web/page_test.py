@@ -42,7 +42,8 @@ Each engine, from Debian's packages (tests/web/browsers.py drives them;
 Cases that need what only Chromium has (its quota override and net log
 over the DevTools protocol) run there only, and each other engine says
 "skip NAME: why". After its own cases the suite hands itself to
-tests/web/run_cases.py's run(suite), where that file exists. Ends with the
+tests/web/run_cases.py's run(suite) and then to
+tests/web/offline_cases.py's, where those files exist. Ends with the
 line "N passed, N failed, N skipped"; exits 1 when any case failed.
 """
 import argparse
@@ -121,11 +122,14 @@ class Suite:
     """The cases, and what they are written with (tests/web/run_cases.py
     too): `browser` (a tests/web/browsers.py Browser), `url` (the page),
     `server`, `args` (site, duvox, engine, ...); `case(name, fn, *args)`
-    runs one (raising Skip skips it, saying why), `skip(name, why)`,
+    runs one (raising Skip, also `suite.Skip`, skips it, saying why),
+    `skip(name, why)`,
     `folder(label)` a fresh folder; `merge(seconds, during)` presses the
     button and returns (end, exit, text, notice); `stored()` the names in
     the origin-private file system or None; `same_as_console(label, files,
     outname)` merges in both and compares."""
+
+    Skip = Skip
 
     def __init__(self, args, work):
         self.args = args
@@ -680,9 +684,9 @@ class Suite:
                                    self.memory_near_limit, "the slower ways are forced in Chromium")
             if self.args.screenshot:
                 self.case("screenshot after a merge", self.screenshot, self.args.screenshot)
-            more = run_cases()
-            if more:
-                more.run(self)
+            for more in (cases_module("run_cases"), cases_module("offline_cases")):
+                if more:
+                    more.run(self)
             if b.console_errors_seen:
                 self.case("no errors in the browser's console", self.console_clean)
             else:
@@ -733,14 +737,15 @@ return [document.getElementById('bar').getAttribute('value'),
 """
 
 
-def run_cases():
-    """tests/web/run_cases.py, where it exists: more cases of the page's
-    runs, written against this Suite."""
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "run_cases.py")
+def cases_module(name):
+    """tests/web/NAME.py, where it exists: more cases written against this
+    Suite (run_cases: the page's runs; offline_cases: the page installed
+    and offline)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".py")
     if not os.path.exists(path):
         return None
-    import run_cases as module
-    return module
+    import importlib
+    return importlib.import_module(name)
 
 
 def sha256(path):

@@ -456,7 +456,7 @@ class Runs:
         want = {
             "default-src": ["'none'"], "script-src": ["'self'"], "style-src": ["'self'"],
             "img-src": ["'self'", "blob:"], "media-src": ["'self'", "blob:"],
-            "worker-src": ["'self'"], "connect-src": ["'self'"],
+            "worker-src": ["'self'"], "connect-src": ["'self'"], "manifest-src": ["'self'"],
             "form-action": ["'none'"], "base-uri": ["'none'"],
         }
         self.open()
