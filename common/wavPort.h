@@ -1,6 +1,8 @@
 // What differs between the platforms duvox runs on, behind one small
 // interface. Each platform has its own files, and the build picks them:
 //   wavPortPosix.cpp     files and names on POSIX systems and in the browser
+//   wavPortShiftJis.cpp  the texts converted for a terminal whose locale is
+//                        not Shift_JIS: POSIX systems and the browser
 //   wavPortTerminal.cpp  the console on a POSIX terminal
 //   wavPortPage.cpp      the console in the browser: the page's own
 //   wavPortWindows.cpp   everything on Windows
