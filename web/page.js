@@ -60,6 +60,7 @@
   let focusPending = null;  // where focus goes once it can (a disabled button)
   let launched = false;  // the installed page was opened with files
   let switching = false;  // this page gives way to a new version and loads again
+  let stale = false;  // a new version took over while this page held files
 
   function say(element, ja, en, gap = ' ') {
     element.textContent = ja + gap;
@@ -236,9 +237,12 @@
     me.w.terminate();
     if (worker !== me) return false;
     worker = null;
-    if (me.ready) workerStart();
+    // Once a new version has taken over, a new Worker would get its files:
+    // the page must be loaded again first.
+    const again = me.ready && !stale;
+    if (again) workerStart();
     buttonUpdate();
-    return me.ready;
+    return again;
   }
 
   function workerFailed(me, detail) {
@@ -691,12 +695,26 @@
   function installSetUp() {
     const sw = navigator.serviceWorker;
     if (!sw) return;  // the page works as ever, online only
+    // The new version takes over when this page asked, or when the
+    // browser let it as this page replaced the last page of the old one
+    // (Chromium may, as one page of the site gives way to the next), or
+    // when another page asked at the very moment this one loaded. A page
+    // that holds nothing loads again; one that holds files or an output
+    // keeps its ready Worker, which has all its files, says so, and starts
+    // no other.
     sw.addEventListener('controllerchange', () => {
-      if (switching) {
+      if (switching || (!launched && run === null && !in1.files.length && !in2.files.length)) {
+        switching = true;
+        buttonUpdate();
         location.reload();
         return;
       }
-      // Another page let a new version take over at this very moment.
+      stale = true;
+      if (worker && !worker.ready) {
+        worker.w.terminate();
+        worker = null;
+        buttonUpdate();
+      }
       say(updatenote, '新しい版が使われるようになりました。このページを読み込み直してください。',
           'A new version has taken over: please reload the page.');
       updatenote.hidden = false;

@@ -82,21 +82,20 @@ class Offline:
         """Opens the page and waits until a service worker has installed the
         site and controls the page (the first load of a site is not
         controlled: it loads once more then). Returns the version."""
-        if not self.b.js("return !!navigator.serviceWorker"):
-            raise self.suite.Skip(f"{self.b.engine} has no service workers here "
-                                  "(navigator.serviceWorker is missing): the page works online only")
         for _ in range(2):
             self.b.open(self.suite.url)
-            ok = self.b.js_async("""
-                const done = arguments[arguments.length - 1];
-                const until = setTimeout(() => done('no service worker got ready in 60 s'), 60000);
-                navigator.serviceWorker.ready.then(() => {
-                  clearTimeout(until);
-                  done(navigator.serviceWorker.controller ? 'controlled' : 'ready');
-                }, (e) => done(String(e)));""")
-            if ok == "controlled":
+            if not self.b.js("return !!navigator.serviceWorker"):
+                raise self.suite.Skip(f"{self.b.engine} has no service workers here "
+                                      "(navigator.serviceWorker is missing): the page works online only")
+            if self.b.js("return !!navigator.serviceWorker.controller"):
                 return self.version()
-            check(ok == "ready", ok)
+            # (Polled: WebKitGTK's serviceWorker.ready does not resolve for
+            # a page that is not controlled.)
+            self.settled(lambda: self.b.js_async("""
+                const done = arguments[arguments.length - 1];
+                navigator.serviceWorker.getRegistration().then(
+                    (r) => done(!!(r && r.active && r.active.state === 'activated')),
+                    () => done(false));"""), 60, "no service worker got ready in 60 s")
         raise AssertionError("the page is not controlled by its service worker once it is ready")
 
     def version(self):
@@ -153,6 +152,20 @@ class Offline:
                        check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
             return site, VERSION.search(f.read()).group(1)
+
+    def state(self):
+        """What tells how far a change of version went, for a failure."""
+        try:
+            return self.b.js_async("""
+                const done = arguments[arguments.length - 1];
+                const note = document.getElementById('updatenote');
+                navigator.serviceWorker.getRegistration().then(async (r) => done({
+                  note: note.hidden ? '' : note.innerText,
+                  workers: r && [r.installing, r.waiting, r.active].map((w) => w && w.state),
+                  caches: await caches.keys(),
+                  windows: document.visibilityState}), (e) => done(String(e)));""")
+        except Exception as e:  # noqa: BLE001 - a page between two loads
+            return str(e)
 
     def marked(self):
         return self.b.js("return !!document.querySelector('meta[name=duvox-release]')")
@@ -231,7 +244,10 @@ class Offline:
             check(not self.marked(), "the open page shows the new release")
             # Loaded again, the page is the new release's.
             self.b.open(self.suite.url)
-            self.settled(self.marked, 30, "the page loaded again is not the new release")
+            try:
+                self.settled(self.marked, 30, "")
+            except AssertionError:
+                raise AssertionError(f"the page loaded again is not the new release: {self.state()}") from None
             self.settled(lambda: self.version() == new, 30,
                          f"the page is not served by version {new}")
             check(self.caches() == [CACHE_PREFIX + new], f"caches after the change: {self.caches()}")

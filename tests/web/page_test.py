@@ -630,7 +630,8 @@ class Suite:
 
     def console_clean(self):
         severe = [e for e in self.browser.console_errors()
-                  if "file://" not in e.get("message", "")]
+                  if "file://" not in e.get("message", "")
+                  and e.get("message") != INTERCEPTION_CUT]
         check(not severe, f"{severe}")
 
     def requests_stay_home(self):
@@ -710,6 +711,13 @@ def straddle_filler(size):
     assert size % 2, size
     return bytes(i % 251 for i in range(size))
 
+
+# What Firefox says, naming no address, when a page goes (the test opens
+# the next) while its service worker is still answering one of its loads
+# (its Worker's files, the icon): the load was cut, not failed. A load the
+# service worker fails is named.
+INTERCEPTION_CUT = ("Failed to load \u2018\u2019. A ServiceWorker intercepted the request "
+                    "and encountered an unexpected error.")
 
 # #result's marks of the end of a run, and what the page shows.
 RESULT_STATE = """
