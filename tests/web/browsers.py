@@ -59,8 +59,8 @@ WIDTH, HEIGHT = 1000, 1400
 
 # ---- the server
 
-# What README tells servers to send with the Worker's script: it may compile
-# WebAssembly and fetch from its own origin, nothing else.
+# What docs/page.md tells servers to send with the Worker's script: it may
+# compile WebAssembly and fetch from its own origin, nothing else.
 WORKER_POLICY = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; "
                  "connect-src 'self'")
 
