@@ -54,13 +54,11 @@ and installs what the browsers need first. Runs with /usr/bin/python3
 """
 
 import argparse
-import hashlib
 import os
 import shutil
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ left in bench/ or tests/web/
@@ -99,16 +97,6 @@ def pair_write(folder, data_size):
     write_wav(a, BITS, data_size, seed=1)
     write_wav(b, BITS, second, seed=2)
     return a, b
-
-
-def sha256(path):
-    h = hashlib.sha256()
-    with open(path, "rb") as f:
-        while True:
-            block = f.read(1 << 22)
-            if not block:
-                return h.hexdigest()
-            h.update(block)
 
 
 # ---- the profile
@@ -216,106 +204,6 @@ def site_extra(args, scratch):
                 f.write(body + PROFILE_JS.encode())
             extra[f"/{prefix}worker.js"] = profiled
     return extra
-
-
-# ---- memory of the browser's processes
-
-def browser_pids(browser):
-    """The browser's processes, as its memory() counts them (found here
-    once a second, so that the samples in between read only their
-    smaps_rollup)."""
-    table = browsers.processes()
-    if browser.engine == "chromium":
-        flag = f"--user-data-dir={browser.profile}".encode()
-        roots = [pid for pid, (_, cmd) in table.items() if flag in cmd]
-        return browsers.process_tree(roots, table) if roots else set()
-    if browser.engine == "firefox":
-        return browsers.process_tree([browser.pid], table) if browser.pid else set()
-    if browser.engine == "webkit" and browser.webdriver:
-        driver = browser.webdriver.pid
-        return browsers.process_tree([driver], table) - {driver}
-    return set()
-
-
-def memory_kib(pids, each=None):
-    """(summed PSS, summed RSS) of the processes, in KiB; each process's
-    PSS into the dict `each` if given."""
-    pss = rss = 0
-    for pid in pids:
-        mine = 0
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Rss:"):
-                        rss += int(line.split()[1])
-                    elif line.startswith("Pss:"):
-                        mine = int(line.split()[1])
-        except OSError:
-            continue  # gone meanwhile
-        pss += mine
-        if each is not None:
-            each[pid] = mine
-    return pss, rss
-
-
-def process_kind(pid):
-    try:
-        with open(f"/proc/{pid}/cmdline", "rb") as f:
-            args = [a for a in f.read().split(b"\0") if a]
-    except OSError:
-        return "?"
-    if b"-contentproc" in args:  # Firefox: its kind comes last
-        return "firefox " + args[-1].decode(errors="replace")
-    for arg in args:
-        if arg.startswith(b"--type="):
-            kind = arg[7:].decode()
-            for a in args:
-                if a.startswith(b"--utility-sub-type="):
-                    kind += " " + a.split(b".")[-1].decode()
-            return kind
-        if b" --renderer-client-id=" in arg:  # a rewritten title
-            return "renderer"
-    if not args:
-        return "?"
-    return os.path.basename(args[0].split(b" ")[0].decode(errors="replace"))
-
-
-class Sampler:
-    """The peak of the browser's processes' memory while it runs."""
-
-    def __init__(self, browser, period=0.05):
-        self.browser = browser
-        self.period = period
-
-    def now(self):
-        self.start_each = {}
-        return memory_kib(browser_pids(self.browser), self.start_each)
-
-    def __enter__(self):
-        self.peak = (0, 0)
-        self.peak_each = {}
-        self.stop = threading.Event()
-        self.thread = threading.Thread(target=self.loop, daemon=True)
-        self.thread.start()
-        return self
-
-    def loop(self):
-        pids = browser_pids(self.browser)
-        next_pids = time.monotonic() + 1
-        while not self.stop.is_set():
-            if time.monotonic() > next_pids:  # processes may come and go
-                pids = browser_pids(self.browser)
-                next_pids = time.monotonic() + 1
-            each = {}
-            pss, rss = memory_kib(pids, each)
-            if pss > self.peak[0]:
-                self.peak_each = each
-            self.peak = (max(self.peak[0], pss), max(self.peak[1], rss))
-            self.stop.wait(self.period)
-
-    def __exit__(self, *exc):
-        self.stop.set()
-        self.thread.join()
 
 
 # ---- what runs in the page
@@ -466,7 +354,7 @@ def session(engine, args, origin, a, b, out_size, out_hash, work, loads):
           f"{len([c for c in columns if c.kind == 'page'])} page(s), "
           f"{len([c for c in columns if c.kind == 'floor'])} floor(s)",
           file=sys.stderr)
-    sampler = Sampler(browser)
+    sampler = browsers.Sampler(browser)
     rest = {}
     floor_stores = {}
 
@@ -526,7 +414,7 @@ def session(engine, args, origin, a, b, out_size, out_hash, work, loads):
             rise = sorted(((sampler.peak_each[p] - sampler.start_each.get(p, 0), p)
                            for p in sampler.peak_each), reverse=True)
             print("  PSS rise at the peak, MiB: " + ", ".join(
-                f"{process_kind(p)} {kib / 1024:+.0f}" for kib, p in rise[:4]),
+                f"{browsers.process_kind(p)} {kib / 1024:+.0f}" for kib, p in rise[:4]),
                 file=sys.stderr)
         if column.kind == "page":
             if r.get("end") == "refused" and column.way == ("write", "memory"):
@@ -595,7 +483,7 @@ def session(engine, args, origin, a, b, out_size, out_hash, work, loads):
                 if column.kind != "page" or not column.out():
                     continue
                 tab_switch(column)
-                got = sha256(browser.download("out.wav"))
+                got = browsers.sha256(browser.download("out.wav"))
                 column.downloaded = got == out_hash
                 if not column.downloaded:
                     column.failed = "ITS OUTPUT DIFFERS FROM THE CONSOLE TOOL'S"
@@ -802,7 +690,7 @@ def main():
     out_size = os.path.getsize(a)
     subprocess.run([args.duvox, a, b, out], stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, check=True)
-    out_hash = sha256(out) if args.size <= CHECK_MAX else None
+    out_hash = browsers.sha256(out) if args.size <= CHECK_MAX else None
     os.remove(out)
 
     server = browsers.Server(args.site, site_extra(args, args.dir))

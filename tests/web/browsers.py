@@ -1,7 +1,8 @@
 """The three browser engines that run duvox's page, behind one interface,
 for tests/web/page_test.py and bench/web.py: a static server for the site,
 and a Browser that opens the page, reads and sets it as a user would,
-downloads what it offers, takes a picture of it and weighs its processes.
+downloads what it offers, takes a picture of it and weighs its processes
+(memory_kib, Sampler: the peak while it runs; sha256 of what it saved).
 
   server = Server(site)                  # http://127.0.0.1:PORT, no caching
   browser = browser_start('firefox', work)
@@ -36,6 +37,7 @@ console log (console_errors() is [] and console_errors_seen False).
 import base64
 import contextlib
 import functools
+import hashlib
 import http.server
 import json
 import os
@@ -168,20 +170,109 @@ def process_tree(roots, table=None):
     return ours
 
 
-def pss(pids):
-    """The summed proportional set size of `pids`, in bytes: pages that
-    several of them share are counted once in all."""
-    total = 0
+def memory_kib(pids, each=None):
+    """(summed PSS, summed RSS) of the processes, in KiB: pages that
+    several of them share are counted once in the PSS; each process's PSS
+    into the dict `each` if given."""
+    pss = rss = 0
     for pid in pids:
+        mine = 0
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
                 for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1]) * 1024
-                        break
+                    if line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+                    elif line.startswith("Pss:"):
+                        mine = int(line.split()[1])
         except OSError:
-            continue
-    return total
+            continue  # gone meanwhile
+        pss += mine
+        if each is not None:
+            each[pid] = mine
+    return pss, rss
+
+
+def process_kind(pid):
+    """What a browser's process is for, from its command line."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = [a for a in f.read().split(b"\0") if a]
+    except OSError:
+        return "?"
+    if b"-contentproc" in args:  # Firefox: its kind comes last
+        return "firefox " + args[-1].decode(errors="replace")
+    for arg in args:
+        if arg.startswith(b"--type="):
+            kind = arg[7:].decode()
+            for a in args:
+                if a.startswith(b"--utility-sub-type="):
+                    kind += " " + a.split(b".")[-1].decode()
+            return kind
+        if b" --renderer-client-id=" in arg:  # a rewritten title
+            return "renderer"
+    if not args:
+        return "?"
+    return os.path.basename(args[0].split(b" ")[0].decode(errors="replace"))
+
+
+class Sampler:
+    """The peak of a browser's processes' memory while it runs, sampled
+    every `period` seconds in a thread of its own (its processes found
+    again once a second, as they may come and go):
+
+        with Sampler(browser) as sampler:
+            ...
+        sampler.peak            (PSS, RSS) in KiB, summed
+        sampler.peak_each       {pid: PSS} at the PSS's peak
+
+    `now()` gives (PSS, RSS) at once, and each process's PSS in
+    `start_each`."""
+
+    def __init__(self, browser, period=0.05):
+        self.browser = browser
+        self.period = period
+        self.start_each = {}
+
+    def now(self):
+        self.start_each = {}
+        return memory_kib(self.browser.pids(), self.start_each)
+
+    def __enter__(self):
+        self.peak = (0, 0)
+        self.peak_each = {}
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.loop, daemon=True)
+        self.thread.start()
+        return self
+
+    def loop(self):
+        pids = self.browser.pids()
+        next_pids = time.monotonic() + 1
+        while not self.stop.is_set():
+            if time.monotonic() > next_pids:
+                pids = self.browser.pids()
+                next_pids = time.monotonic() + 1
+            each = {}
+            pss, rss = memory_kib(pids, each)
+            if pss > self.peak[0]:
+                self.peak_each = each
+            self.peak = (max(self.peak[0], pss), max(self.peak[1], rss))
+            self.stop.wait(self.period)
+
+    def __exit__(self, *exc):
+        self.stop.set()
+        self.thread.join()
+
+
+def sha256(path):
+    """A file's SHA-256, in hex."""
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(1 << 22)
+            if not block:
+                return h.hexdigest()
+            h.update(block)
 
 
 # ---- what every engine shares
@@ -306,8 +397,9 @@ class Browser:
         return set()
 
     def memory(self):
+        """The summed PSS of this browser's processes in bytes, or None."""
         pids = self.pids()
-        return pss(pids) if pids else None
+        return memory_kib(pids)[0] * 1024 if pids else None
 
     def _axe_path(self):
         path = os.path.join(self.node_modules, AXE)

@@ -48,7 +48,6 @@ line "N passed, N failed, N skipped"; exits 1 when any case failed.
 """
 import argparse
 import contextlib
-import hashlib
 import json
 import os
 import re
@@ -528,25 +527,25 @@ class Suite:
         start = time.monotonic()
         status, raw, _ = console_run(self.args.duvox, folder,
                                      ["short.wav", "long.wav", "out.wav"], keep_output=False)
-        want_hash = sha256(os.path.join(folder, "out.wav"))
+        want_hash = browsers.sha256(os.path.join(folder, "out.wav"))
         os.remove(os.path.join(folder, "out.wav"))
         console_seconds = time.monotonic() - start
         b = self.browser
         b.pick(os.path.join(folder, "short.wav"), os.path.join(folder, "long.wav"), "out.wav")
         time.sleep(1)
-        rest = b.memory()
-        peak = [rest]
         lines = []
 
         def sample():
-            if rest is not None:
-                peak[0] = max(peak[0], b.memory() or 0)
             shown = b.js(PROGRESS_STATE)
             if shown:
                 lines.append(shown)
+        sampler = browsers.Sampler(b)
+        rest = sampler.now()[0] * 1024 if b.pids() else None
         start = time.monotonic()
-        end, got_status, text, notice = self.merge(seconds=1200, during=sample)
+        with sampler:
+            end, got_status, text, notice = self.merge(seconds=1200, during=sample)
         page_seconds = time.monotonic() - start
+        peak = [sampler.peak[0] * 1024]
         diff("texts", text, console_text(raw, []))
         check(end == "exit" and got_status == status == 0,
               f"ended {end!r}, exit status {got_status}: {notice}")
@@ -573,7 +572,7 @@ class Suite:
         if shown:
             print(f"  progress: {len(shown)} samples, e.g. {shown[len(shown) // 2][1]}", flush=True)
         path = b.download("out.wav", seconds=900)
-        got_hash = sha256(path)
+        got_hash = browsers.sha256(path)
         os.remove(path)
         print(f"  {label}: SHA-256 {got_hash} (console tool {want_hash})", flush=True)
         check(got_hash == want_hash, "the download differs from the console tool's output")
@@ -754,16 +753,6 @@ def cases_module(name):
         return None
     import importlib
     return importlib.import_module(name)
-
-
-def sha256(path):
-    h = hashlib.sha256()
-    with open(path, "rb") as f:
-        while True:
-            block = f.read(1 << 22)
-            if not block:
-                return h.hexdigest()
-            h.update(block)
 
 
 def main():
