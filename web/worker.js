@@ -5,21 +5,13 @@
 // where a browser offers a page no storage, memory up to a limit. The page
 // only ever sees texts, figures and, at the end, the finished file.
 //
-// Messages in:  {type: 'init', force: {read, write}, test: {fault, memoryLimit},
-//                 probe: the name its probe of the ways to write starts with}
-//                 once, first; `force` and `test` come from test-only
-//                 switches of the page
-//               {type: 'run', id, in1, in2, outName, store}
-// Messages out: {type: 'ready', ways: {read, write}, memoryLimit}
-//               {type: 'unsupported', what}
-//               {type: 'text', id, stream, text}   a text as duvox wrote it
-//               {type: 'progress', id, line, done, total}
-//               {type: 'end', id, status, outputCreated, quotaExceeded, error,
-//                output, picture}      output: the finished file, or null
-//               {type: 'fault', id, message}        duvox itself failed
+// The messages it takes and sends are in messages.js; the picture it makes
+// after a merge is picture.js's.
 'use strict';
 
-importScripts('pageWays.js');
+importScripts('messages.js', 'picture.js', 'pageWays.js');
+
+const MSG = self.duvoxMessages;
 
 const decoder = new TextDecoder();  // the texts come as a UTF-8 terminal's
 let muted = false;                  // the picture's inspections say nothing
@@ -63,18 +55,18 @@ function moduleGet() {
     importScripts('duvox.js');
     modulePromise = self.duvoxCreate({
       duvoxConsole: (stream, bytes) => {
-        if (!muted) post({type: 'text', id: runId, stream, text: decoder.decode(bytes)});
+        if (!muted) post({type: MSG.TEXT, id: runId, stream, text: decoder.decode(bytes)});
       },
       duvoxProgress: (line, done, total) => {
-        post({type: 'progress', id: runId, line: decoder.decode(line), done, total});
+        post({type: MSG.PROGRESS, id: runId, line: decoder.decode(line), done, total});
       },
       // What reaches the C streams instead of the page's console (nothing,
       // as long as every text can be shown).
       print: (text) => {
-        if (!muted) post({type: 'text', id: runId, stream: 1, text: text + '\n'});
+        if (!muted) post({type: MSG.TEXT, id: runId, stream: 1, text: text + '\n'});
       },
       printErr: (text) => {
-        if (!muted) post({type: 'text', id: runId, stream: 2, text: text + '\n'});
+        if (!muted) post({type: MSG.TEXT, id: runId, stream: 2, text: text + '\n'});
       },
     });
   }
@@ -139,59 +131,6 @@ async function infoGet(M, name) {
   }
 }
 
-// Samples as numbers from -1 to 1, both channels, from `bytes`.
-function samplesGet(bytes, bits) {
-  const frameBytes = bits / 4;
-  const frames = Math.floor(bytes.length / frameBytes);
-  const left = new Float32Array(frames);
-  const right = new Float32Array(frames);
-  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  for (let i = 0; i < frames; i++) {
-    const at = i * frameBytes;
-    if (bits === 8) {
-      left[i] = (view.getUint8(at) - 128) / 128;
-      right[i] = (view.getUint8(at + 1) - 128) / 128;
-    } else {
-      left[i] = view.getInt16(at, true) / 32768;
-      right[i] = view.getInt16(at + 2, true) / 32768;
-    }
-  }
-  return [left, right];
-}
-
-// The samples of both inputs and of the output around the moment the
-// shorter input ends (20 ms), read back from the files themselves.
-async function pictureMake(M, names, files, output) {
-  const a = await infoGet(M, names[0]);
-  const b = await infoGet(M, names[1]);
-  if (!a || !b) return null;
-  const secondLonger = b.dataSize > a.dataSize;
-  const long = secondLonger ? b : a;
-  const short = secondLonger ? a : b;
-  const longFile = secondLonger ? files[1] : files[0];
-  const shortFile = secondLonger ? files[0] : files[1];
-  const frameBytes = long.bits / 4;
-  const total = Math.floor(long.dataSize / frameBytes);
-  const cut = Math.floor(short.dataSize / frameBytes);
-  const half = Math.max(1, Math.round(long.rate / 100));
-  const start = Math.max(0, Math.min(cut, total) - half);
-  const end = Math.min(total, start + 2 * half);
-  const read = async (file, offset, frames) => {
-    if (frames <= 0) return new Uint8Array(0);
-    return new Uint8Array(await file.slice(offset, offset + frames * frameBytes).arrayBuffer());
-  };
-  return {
-    rate: long.rate, bits: long.bits, start, end, cut, total,
-    longName: secondLonger ? names[1] : names[0],
-    shortName: secondLonger ? names[0] : names[1],
-    long: samplesGet(await read(longFile, long.dataOffset + start * frameBytes,
-                                end - start), long.bits),
-    short: samplesGet(await read(shortFile, short.dataOffset + start * frameBytes,
-                                 Math.min(end, cut) - start), long.bits),
-    out: samplesGet(await read(output, 44 + start * frameBytes, end - start), long.bits),
-  };
-}
-
 // The sink this run's output goes to, in the way this browser writes best.
 async function sinkOpen(M, store) {
   let sink;
@@ -245,7 +184,8 @@ async function run({id, in1, in2, outName, store}) {
       }
       if (output) {
         try {
-          picture = await pictureMake(M, names, [in1, in2], output);
+          picture = await self.duvoxPicture.make((name) => infoGet(M, name), names,
+                                                  [in1, in2], output);
         } catch (e) {
           picture = null;  // a picture is not worth failing a merge for
         }
@@ -262,7 +202,7 @@ async function run({id, in1, in2, outName, store}) {
     }
   }
   const failure = sink.failure;
-  post({type: 'end', id, status, outputCreated: !!state.outputCreated,
+  post({type: MSG.END, id, status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!(failure && failure.quota),
         error: state.error || error || (failure && !failure.quota ? failure.message : null),
         output, picture});
@@ -271,7 +211,7 @@ async function run({id, in1, in2, outName, store}) {
 async function start() {
   const missing = unsupported();
   if (missing) {
-    post({type: 'unsupported', what: missing});
+    post({type: MSG.UNSUPPORTED, what: missing});
     return;
   }
   const force = settings.force;
@@ -279,24 +219,24 @@ async function start() {
                  write: await self.duvoxWays.writeWay(settings.probe)};
   ways = {read: force.read || found.read, write: force.write || found.write};
   await moduleGet();
-  post({type: 'ready', ways,
+  post({type: MSG.READY, ways,
         memoryLimit: ways.write === 'memory' ? memoryLimit() : null});
 }
 
 self.onmessage = async (event) => {
   const message = event.data;
-  if (message.type === 'init') {
+  if (message.type === MSG.INIT) {
     settings = {force: message.force || {}, test: message.test || {},
                 probe: message.probe || 'duvox-probe-'};
-    start().catch((e) => post({type: 'fault', id: null, message: errorText(e)}));
+    start().catch((e) => post({type: MSG.FAULT, id: null, message: errorText(e)}));
     return;
   }
-  if (message.type !== 'run') return;
+  if (message.type !== MSG.RUN) return;
   try {
     await run(message);
   } catch (e) {
     // duvox aborted or the storage failed: this Worker is not to be
     // trusted with another run; the page starts a new one.
-    post({type: 'fault', id: message.id, message: errorText(e)});
+    post({type: MSG.FAULT, id: message.id, message: errorText(e)});
   }
 };

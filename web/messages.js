@@ -1,0 +1,37 @@
+// The messages between the page (page.js) and its Worker (worker.js),
+// written down once; both load this file and name each kind by it.
+//
+// The page to its Worker:
+//   INIT     {type, force: {read, write}, test: {fault, memoryLimit}, probe}
+//            once, first. `force` and `test` come from the page's test-only
+//            switches; `probe` is the name the Worker's probe of the ways to
+//            write starts with (the page sweeps what a Worker gone mid-probe
+//            left by it).
+//   RUN      {type, id, in1, in2, outName, store}
+//            a merge: the two File objects, the output's name, and the name
+//            the output is stored under in the origin-private file system.
+//
+// The Worker to the page (every message of a run carries its id; the page
+// takes none of an older run):
+//   READY        {type, ways: {read, write}, memoryLimit}
+//                memoryLimit: the largest output, where it is kept in memory
+//   UNSUPPORTED  {type, what}   the browser lacks what the merge needs
+//   TEXT         {type, id, stream, text}   a text as duvox wrote it (1, 2)
+//   PROGRESS     {type, id, line, done, total}   at most four a second
+//   END          {type, id, status, outputCreated, quotaExceeded, error,
+//                 output, picture}
+//                output: the finished file, or null; picture: see picture.js
+//   FAULT        {type, id, message}   duvox itself failed (id null: before
+//                                      any run)
+'use strict';
+
+self.duvoxMessages = Object.freeze({
+  INIT: 'init',
+  RUN: 'run',
+  READY: 'ready',
+  UNSUPPORTED: 'unsupported',
+  TEXT: 'text',
+  PROGRESS: 'progress',
+  END: 'end',
+  FAULT: 'fault',
+});
