@@ -1,10 +1,12 @@
 // The page around duvox: picks the files, starts a merge in the Worker,
 // shows what duvox says, the progress and the result. It never touches the
-// files' bytes; the Worker does (see worker.js).
+// files' bytes; the Worker does (see worker.js). The messages between them
+// are in messages.js, the picture after a merge is drawn by picture.js.
 'use strict';
 
 (() => {
   const $ = (id) => document.getElementById(id);
+  const MSG = self.duvoxMessages;  // messages.js: what passes to and from the Worker
   const in1 = $('in1');
   const in2 = $('in2');
   const outname = $('outname');
@@ -226,7 +228,7 @@
       event.preventDefault();
       if (worker === me) workerFailed(me, event.message || 'the Worker stopped');
     };
-    me.w.postMessage({type: 'init', force, test, probe: me.probe});
+    me.w.postMessage({type: MSG.INIT, force, test, probe: me.probe});
     buttonUpdate();
   }
 
@@ -267,7 +269,7 @@
 
   function onWorkerMessage(me, m) {
     switch (m.type) {
-      case 'ready':
+      case MSG.READY:
         me.ready = true;
         ways = m.ways || null;
         memoryLimit = ways && ways.write === 'memory' && m.memoryLimit > 0 ?
@@ -283,28 +285,28 @@
         }
         buttonUpdate();
         return;
-      case 'unsupported':
+      case MSG.UNSUPPORTED:
         noticeShow('このブラウザーには合成に必要な機能がありません: ' + m.what + '。' +
                    '最新の Chrome、Edge、Firefox、Safari をお使いください。',
                    'This browser lacks what the merge needs: ' + m.what +
                    '. Please use a current Chrome, Edge, Firefox or Safari.');
         return;
-      case 'fault':
+      case MSG.FAULT:
         workerFailed(me, m.message);
         return;
     }
     if (!running() || m.id !== run.id) return;  // an ended run's last words
     run.heard = Date.now();
     switch (m.type) {
-      case 'text':
+      case MSG.TEXT:
         consoleBox.appendChild(document.createTextNode(m.text));
         break;
-      case 'progress':
+      case MSG.PROGRESS:
         progress.hidden = false;
         bar.value = m.total > 0 ? Math.floor(1000 * m.done / m.total) : 1000;
         progressLine.textContent = m.line;
         break;
-      case 'end':
+      case MSG.END:
         runFinished(m);
         break;
     }
@@ -353,7 +355,7 @@
     const files = [in1.files[0], in2.files[0]];
     Promise.resolve(freed).then(() => {
       if (r.over) return;
-      r.worker.w.postMessage({type: 'run', id, in1: files[0], in2: files[1],
+      r.worker.w.postMessage({type: MSG.RUN, id, in1: files[0], in2: files[1],
                               outName: r.name, store: r.store});
     });
   }
@@ -460,7 +462,7 @@
       figure.hidden = true;
       if (how.picture) {
         try {
-          pictureDraw(how.picture, r.name);
+          self.duvoxPicture.draw(how.picture, r.name, picture, $('caption'));
           figure.hidden = false;
         } catch (e) {
           picture.textContent = '';  // the merge stands without it
@@ -492,93 +494,6 @@
   cancel.addEventListener('click', () => {
     if (running()) runEnd(run, {end: 'cancelled'});
   });
-
-  // ---- the picture: both inputs and the output around the moment the
-  // shorter input ends; each stretch of an output channel takes the colour
-  // of the input channel whose samples it holds.
-
-  const COLOURS = {longL: '#1f6fb4', longR: '#e07b00', shortL: '#2a9d3f',
-                   shortR: '#8c8c8c', other: '#d62728'};
-
-  function svg(tag, attrs, text) {
-    const e = document.createElementNS('http://www.w3.org/2000/svg', tag);
-    for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
-
-  function pictureDraw(p, name) {
-    const width = 880;
-    const x0 = 250;
-    const x1 = 840;
-    const rowH = 60;
-    const top = 48;
-    const frames = p.end - p.start;
-    const rows = [
-      {title: p.longName, label: '左 left', data: p.long[0], colour: () => COLOURS.longL},
-      {title: '', label: '右 right', data: p.long[1], colour: () => COLOURS.longR},
-      {title: p.shortName, label: '左 left', data: p.short[0], colour: () => COLOURS.shortL},
-      {title: '', label: '右 right', data: p.short[1], colour: () => COLOURS.shortR},
-      {title: name, label: '左 left', data: p.out[0],
-       colour: (i) => p.out[0][i] === p.long[0][i] ? COLOURS.longL : COLOURS.other},
-      {title: '', label: '右 right', data: p.out[1],
-       colour: (i) => {
-         const frame = p.start + i;
-         const fromShort = i < p.short[0].length && p.out[1][i] === p.short[0][i];
-         const fromLong = p.out[1][i] === p.long[1][i];
-         if (fromShort && (!fromLong || frame < p.cut)) return COLOURS.shortL;
-         return fromLong ? COLOURS.longR : COLOURS.other;
-       }},
-    ];
-    const height = top + rows.length * rowH + 40;
-    // #picture is the image for assistive technology, named in the page.
-    const root = svg('svg', {viewBox: `0 0 ${width} ${height}`, width, height,
-                             'aria-hidden': 'true', 'font-family': 'sans-serif'});
-    root.appendChild(svg('rect', {width, height, fill: '#fff'}));
-    const seconds = (f) => (f / p.rate).toFixed(3);
-    root.appendChild(svg('text', {x: 16, y: 24, 'font-size': 14, 'font-weight': 'bold', fill: '#222'},
-        `${p.rate} Hz, ${seconds(p.start)} s – ${seconds(p.end)} s`));
-    const xOf = (i) => x0 + (frames > 1 ? (x1 - x0) * i / (frames - 1) : 0);
-    rows.forEach((row, r) => {
-      const mid = top + r * rowH + rowH / 2;
-      if (row.title) {
-        root.appendChild(svg('text', {x: 16, y: mid - 2, 'font-size': 13, 'font-weight': 'bold', fill: '#222'}, row.title));
-      }
-      root.appendChild(svg('text', {x: 16, y: mid + 14, 'font-size': 13, fill: '#222'}, row.label));
-      root.appendChild(svg('line', {x1: x0, y1: mid, x2: x1, y2: mid, stroke: '#ddd'}));
-      // One polyline per stretch of one colour.
-      let points = [];
-      let colour = null;
-      const flush = () => {
-        if (points.length > 1) {
-          root.appendChild(svg('polyline', {points: points.join(' '), fill: 'none',
-                                            stroke: colour, 'stroke-width': 1.6}));
-        }
-      };
-      for (let i = 0; i < row.data.length; i++) {
-        const c = row.colour(i);
-        const point = `${xOf(i).toFixed(1)},${(mid - row.data[i] * 22).toFixed(1)}`;
-        if (c !== colour) {
-          flush();
-          points = points.length ? [points[points.length - 1]] : [];
-          colour = c;
-        }
-        points.push(point);
-      }
-      flush();
-    });
-    if (p.cut > p.start && p.cut < p.end) {
-      const x = xOf(p.cut - p.start);
-      root.appendChild(svg('line', {x1: x, y1: top - 6, x2: x, y2: top + rows.length * rowH,
-                                    stroke: '#888', 'stroke-dasharray': '4 3'}));
-      root.appendChild(svg('text', {x: x + 4, y: top + rows.length * rowH + 16, 'font-size': 12, fill: '#555'},
-          `${p.shortName} の終わり end (${seconds(p.cut)} s)`));
-    }
-    picture.replaceChildren(root);
-    $('caption').textContent =
-        '出力の左は長い方の左、右は短い方の左、短い方が終わると長い方の右。' +
-        ' The output\'s left is the longer input\'s left; its right is the shorter input\'s left, then the longer input\'s own right.';
-  }
 
   // ---- files by dropping, or opened with the installed page
 
