@@ -607,9 +607,27 @@
     waiting.postMessage({type: 'take'}, [channel.port2]);
   }
 
+  // Finds the service worker that serves this page, or registers it, and
+  // watches for new versions. Resolves once it is known whether this page
+  // gives way to a new version, or after REGISTER_MS at the most. A page
+  // no service worker serves registers it a second after it has loaded, so
+  // that pages opened one after another in quick succession leave it alone
+  // (WebKitGTK may then never send it its install event, and keeps it
+  // installing for good).
+  const REGISTER_MS = 3000;
+  const REGISTER_AFTER_LOAD_MS = 1000;
+
+  function registered(sw) {
+    if (sw.controller) return sw.getRegistration();
+    const loaded = document.readyState === 'complete' ? Promise.resolve() :
+        new Promise((resolve) => window.addEventListener('load', resolve, {once: true}));
+    return loaded.then(() => sleep(REGISTER_AFTER_LOAD_MS))
+        .then(() => sw.register('sw.js', {updateViaCache: 'none'}));
+  }
+
   function installSetUp() {
     const sw = navigator.serviceWorker;
-    if (!sw) return;  // the page works as ever, online only
+    if (!sw) return Promise.resolve();  // the page works as ever, online only
     // The new version takes over when this page asked, or when the
     // browser let it as this page replaced the last page of the old one
     // (Chromium may, as one page of the site gives way to the next), or
@@ -634,7 +652,8 @@
           'A new version has taken over: please reload the page.');
       updatenote.hidden = false;
     });
-    sw.register('sw.js', {updateViaCache: 'none'}).then((registration) => {
+    const decided = registered(sw).then((registration) => {
+      if (!registration) return;
       const watch = (next) => {
         if (!next) return;
         next.addEventListener('statechange', () => {
@@ -648,6 +667,7 @@
       // No service worker (a browser that refuses one here): the page
       // works as ever, online only.
     });
+    return Promise.race([decided, sleep(REGISTER_MS)]);
   }
 
   // ---- start
@@ -675,12 +695,21 @@
     });
     dropSetUp();
     launchSetUp();
-    try {
-      workerStart();
-    } catch (e) {
-      noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
-    }
-    installSetUp();
+    const first = () => {
+      if (worker || switching) return;
+      try {
+        workerStart();
+      } catch (e) {
+        noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
+      }
+    };
+    // A page its service worker serves starts its Worker once it knows it
+    // does not give way to a new version (a Worker stopped while its files
+    // come keeps the new version waiting for a while in Chromium); any
+    // other page at once.
+    const served = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
+    if (!served) first();
+    installSetUp().then(first);
   }
 
   start();

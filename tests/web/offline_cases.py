@@ -7,7 +7,10 @@ the server gone, and a new release replaces the whole set at once.
     texts and bytes;
   - install (Chromium): the browser reports the page installable, the
     manifest parses without a complaint and its icons are the sizes it
-    says;
+    says; .wav files the installed page is opened with fill input 1 and
+    input 2 in their order, and merge (headless Chromium cannot install an
+    app, so the browser's launch queue is stood in for, before the page
+    loads, by one the test hands the files to);
   - a new release: a copy of the site with two files changed and its
     service worker written again by cmake/siteWorker.cmake, served from
     the same origin. The open page says in one line that a new version is
@@ -22,6 +25,7 @@ the rest of the suite runs the page there as it always has.
 
 page_test.py calls run(suite) after run_cases.py's; see there for `suite`.
 """
+import base64
 import json
 import os
 import re
@@ -39,6 +43,18 @@ CACHE_PREFIX = "duvox-site-"
 # The service worker's list of files: one line each, name and SHA-256.
 LISTED = re.compile(r"^  '([^']+)': '[0-9a-f]{64}',$", re.M)
 VERSION = re.compile(r"^const VERSION = '([0-9a-f]+)';$", re.M)
+# The browser's launch queue, as an installed app opened with files has
+# it, with a way for the test to hand the files over.
+LAUNCH_QUEUE = """
+(() => {
+  let consumer = null;
+  Object.defineProperty(window, 'launchQueue', {configurable: true, value: {
+    setConsumer(c) { consumer = c; },
+  }});
+  window.duvoxTestLaunch = (files) => consumer({files: files.map((file) => ({
+    kind: 'file', name: file.name, getFile: () => Promise.resolve(file)}))});
+})();
+"""
 # Big enough that a fault set to strike 1 MiB into the output strikes.
 FAULT_DATA = 8 << 20
 
@@ -63,6 +79,22 @@ class Offline:
                 files[name] = f.read()
         return files
 
+    def ask(self, expression, seconds=10):
+        """The value of a JavaScript `expression` (a promise is waited for)
+        in the page; an error or no answer in `seconds` fails (an engine
+        may leave a promise of its service worker's unsettled)."""
+        answer = self.b.js_async("""
+            const done = arguments[arguments.length - 1];
+            const late = setTimeout(() => done({late: true}), arguments[0] * 1000);
+            Promise.resolve().then(() => (%s)).then(
+                (value) => { clearTimeout(late); done({value: value === undefined ? null : value}); },
+                (e) => { clearTimeout(late); done({error: String(e)}); });""" % expression, seconds)
+        if "value" not in answer:
+            raise AssertionError(f"{expression.split(chr(10))[0]}: "
+                                 + (f"no answer in {seconds} s" if "late" in answer
+                                    else str(answer.get("error"))))
+        return answer["value"]
+
     def settled(self, predicate, seconds, what):
         """Waits for `predicate`, which may fail while the page loads again
         by itself (its scripts are gone for a moment then)."""
@@ -81,8 +113,14 @@ class Offline:
     def controlled(self):
         """Opens the page and waits until a service worker has installed the
         site and controls the page (the first load of a site is not
-        controlled: it loads once more then). Returns the version."""
-        for _ in range(2):
+        controlled: it loads once more then). Returns the version.
+
+        WebKitGTK now and then runs the service worker's script and never
+        sends it the install event (after pages of the site were opened in
+        quick succession): a registration left installing for 20 s is
+        removed and the page opened again, up to three times."""
+        stuck = 0
+        for _ in range(6):
             self.b.open(self.suite.url)
             if not self.b.js("return !!navigator.serviceWorker"):
                 raise self.suite.Skip(f"{self.b.engine} has no service workers here "
@@ -91,27 +129,35 @@ class Offline:
                 return self.version()
             # (Polled: WebKitGTK's serviceWorker.ready does not resolve for
             # a page that is not controlled.)
-            self.settled(lambda: self.b.js_async("""
-                const done = arguments[arguments.length - 1];
-                navigator.serviceWorker.getRegistration().then(
-                    (r) => done(!!(r && r.active && r.active.state === 'activated')),
-                    () => done(false));"""), 60, "no service worker got ready in 60 s")
+            seen = []
+
+            def active():
+                seen[:] = [self.ask("""navigator.serviceWorker.getRegistration().then((r) =>
+                    r ? [r.installing, r.waiting, r.active].map((w) => w && w.state)
+                      : 'no registration')""")]
+                return seen[0] == [None, None, "activated"]
+            try:
+                self.settled(active, 20, "")
+            except AssertionError:
+                if seen != [["installing", None, None]] or stuck == 3:
+                    raise AssertionError("no service worker got ready: its registration "
+                                         f"(installing, waiting, active): {seen}") from None
+                stuck += 1
+                print(f"  {self.b.engine}: the service worker stays installing; registered anew",
+                      flush=True)
+                self.ask("navigator.serviceWorker.getRegistration().then((r) => r && r.unregister())")
         raise AssertionError("the page is not controlled by its service worker once it is ready")
 
     def version(self):
         """The version of the service worker that controls the page."""
-        return self.b.js_async("""
-            const done = arguments[arguments.length - 1];
-            const sw = navigator.serviceWorker.controller;
-            if (!sw) { done(null); return; }
+        return self.ask("""navigator.serviceWorker.controller && new Promise((resolve) => {
             const channel = new MessageChannel();
-            channel.port1.onmessage = (e) => done(e.data.version);
-            sw.postMessage({type: 'version'}, [channel.port2]);""")
+            channel.port1.onmessage = (e) => resolve(e.data.version);
+            navigator.serviceWorker.controller.postMessage({type: 'version'}, [channel.port2]);
+        })""")
 
     def caches(self):
-        return sorted(self.b.js_async("""
-            const done = arguments[arguments.length - 1];
-            caches.keys().then(done, (e) => done(['error: ' + e]));"""))
+        return sorted(self.ask("caches.keys()"))
 
     def merges_offline(self, label):
         """With the server stopped, loads the page again and merges the
@@ -156,14 +202,11 @@ class Offline:
     def state(self):
         """What tells how far a change of version went, for a failure."""
         try:
-            return self.b.js_async("""
-                const done = arguments[arguments.length - 1];
-                const note = document.getElementById('updatenote');
-                navigator.serviceWorker.getRegistration().then(async (r) => done({
-                  note: note.hidden ? '' : note.innerText,
-                  workers: r && [r.installing, r.waiting, r.active].map((w) => w && w.state),
-                  caches: await caches.keys(),
-                  windows: document.visibilityState}), (e) => done(String(e)));""")
+            return self.ask("""navigator.serviceWorker.getRegistration().then(async (r) => ({
+                note: document.getElementById('updatenote').hidden ? ''
+                    : document.getElementById('updatenote').innerText,
+                workers: r && [r.installing, r.waiting, r.active].map((w) => w && w.state),
+                caches: await caches.keys()}))""")
         except Exception as e:  # noqa: BLE001 - a page between two loads
             return str(e)
 
@@ -207,6 +250,39 @@ class Offline:
         check({("192x192", "any"), ("512x512", "any"), ("512x512", "maskable")} <= sizes,
               f"icons: {sorted(sizes)}")
 
+    def launched(self):
+        """Files handed to the page as the browser hands the files an
+        installed app is opened with."""
+        stub = self.b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": LAUNCH_QUEUE})
+        try:
+            self.b.open(self.suite.url)
+            files = self.examples()
+            self.b.js("""
+                const made = arguments[0].map(([name, data]) => new File(
+                    [Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name, {type: 'audio/wav'}));
+                window.duvoxTestLaunch(made);""",
+                      [[n, base64.b64encode(files[n]).decode()] for n in ("short.wav", "long.wav")])
+            names = self.settled(lambda: self.b.js("""
+                const names = ['in1', 'in2'].map((id) => document.getElementById(id).files);
+                return names.every((f) => f.length === 1) && names.map((f) => f[0].name);"""),
+                10, "the launched files did not fill both inputs")
+            check(names == ["short.wav", "long.wav"], f"the inputs hold {names}")
+            folder = self.suite.folder("launched")
+            for n, data in files.items():
+                w.write(folder, n, data)
+            import page_test
+            status, raw, want = page_test.console_run(self.suite.args.duvox, folder,
+                                                      ["short.wav", "long.wav", "out.wav"])
+            end, got_status, text, notice = self.suite.merge()
+            check(end == "exit" and got_status == status == 0,
+                  f"ended {end!r}, exit status {got_status}: {notice}")
+            check(text == page_test.console_text(raw, []), f"texts {text!r}")
+            with open(self.b.download("out.wav"), "rb") as f:
+                check(f.read() == want, "the download differs from the console tool's output")
+        finally:
+            self.b.cdp("Page.removeScriptToEvaluateOnNewDocument", {"identifier": stub["identifier"]})
+            self.b.open(self.suite.url)
+
     def new_release(self):
         original = self.server.site
         self.controlled()
@@ -219,11 +295,8 @@ class Offline:
         check(new != old, f"the new release's service worker has the old version {old}")
         try:
             self.server.site = site
-            said = self.b.js_async("""
-                const done = arguments[arguments.length - 1];
-                navigator.serviceWorker.getRegistration()
-                  .then((r) => r.update()).then(() => done(''), (e) => done(String(e)));""")
-            check(said == "", f"the update failed: {said}")
+            self.ask("navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)",
+                     60)
             note = self.settled(lambda: self.b.visible("updatenote") and self.b.js(
                 "return document.getElementById('updatenote').innerText"), 60,
                 "the page does not say that a new version is ready")
@@ -242,8 +315,10 @@ class Offline:
             self.suite.same_as_console("release, old page", self.examples(), "out.wav")
             check(self.version() == old, "the new version took over an open page")
             check(not self.marked(), "the open page shows the new release")
-            # Loaded again, the page is the new release's.
-            self.b.open(self.suite.url)
+            # Reloaded, the page is the new release's. (Opened anew rather
+            # than reloaded, it is too, but in Chromium the new version
+            # takes over some ten seconds later.)
+            self.b.js("setTimeout(() => location.reload(), 0);")
             try:
                 self.settled(self.marked, 30, "")
             except AssertionError:
@@ -269,6 +344,8 @@ class Offline:
         s.case("offline: the page loaded again without the server merges", self.offline)
         s.chromium_only("offline: the page can be installed", self.installable,
                         "Chromium tells installability over the DevTools protocol")
+        s.chromium_only("offline: .wav files opened with the installed page fill the inputs",
+                        self.launched, "the launch queue is stood in for over the DevTools protocol")
         s.case("offline: a new release replaces the whole set at the next load", self.new_release)
 
 
