@@ -113,14 +113,8 @@ class Offline:
     def controlled(self):
         """Opens the page and waits until a service worker has installed the
         site and controls the page (the first load of a site is not
-        controlled: it loads once more then). Returns the version.
-
-        WebKitGTK now and then runs the service worker's script and never
-        sends it the install event (after pages of the site were opened in
-        quick succession): a registration left installing for 20 s is
-        removed and the page opened again, up to three times."""
-        stuck = 0
-        for _ in range(6):
+        controlled: it loads once more then). Returns the version."""
+        for _ in range(2):
             self.b.open(self.suite.url)
             if not self.b.js("return !!navigator.serviceWorker"):
                 raise self.suite.Skip(f"{self.b.engine} has no service workers here "
@@ -137,15 +131,10 @@ class Offline:
                       : 'no registration')""")]
                 return seen[0] == [None, None, "activated"]
             try:
-                self.settled(active, 20, "")
+                self.settled(active, 60, "")
             except AssertionError:
-                if seen != [["installing", None, None]] or stuck == 3:
-                    raise AssertionError("no service worker got ready: its registration "
-                                         f"(installing, waiting, active): {seen}") from None
-                stuck += 1
-                print(f"  {self.b.engine}: the service worker stays installing; registered anew",
-                      flush=True)
-                self.ask("navigator.serviceWorker.getRegistration().then((r) => r && r.unregister())")
+                raise AssertionError("no service worker got ready in 60 s: its registration "
+                                     f"(installing, waiting, active): {seen}") from None
         raise AssertionError("the page is not controlled by its service worker once it is ready")
 
     def version(self):
