@@ -8,7 +8,9 @@
 # names beyond ASCII, a chunk header across 64 KiB, a 300 MB merge, storage
 # that runs out (Chromium), a merge of sparse inputs past 2 GiB with the
 # browser's memory watched (Chromium, Firefox), the requests it makes
-# (Chromium), and the page's runs (tests/web/run_cases.py). Chromium and
+# (Chromium), the page's runs (tests/web/run_cases.py) and the page
+# installed and offline, a new release over the old
+# (tests/web/offline_cases.py, which runs cmake -P). Chromium and
 # WebKitGTK are driven by Selenium, Firefox ESR by npm's puppeteer-core over
 # WebDriver BiDi (installed under build/, the browsers are Debian's). Leaves
 # a screenshot of the page after a merge per engine in
