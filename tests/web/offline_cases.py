@@ -308,10 +308,13 @@ class Offline:
             # than reloaded, it is too, but in Chromium the new version
             # takes over some ten seconds later.)
             self.b.js("setTimeout(() => location.reload(), 0);")
+            start = time.monotonic()
             try:
                 self.settled(self.marked, 30, "")
             except AssertionError:
                 raise AssertionError(f"the page loaded again is not the new release: {self.state()}") from None
+            print(f"  the new release took over {time.monotonic() - start:.1f} s after the reload",
+                  flush=True)
             self.settled(lambda: self.version() == new, 30,
                          f"the page is not served by version {new}")
             check(self.caches() == [CACHE_PREFIX + new], f"caches after the change: {self.caches()}")
