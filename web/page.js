@@ -232,6 +232,17 @@
     buttonUpdate();
   }
 
+  // The page's first Worker, unless it has one or gives way to a new
+  // version.
+  function workerFirst() {
+    if (worker || switching) return;
+    try {
+      workerStart();
+    } catch (e) {
+      noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
+    }
+  }
+
   // Ends a Worker for good and starts another, unless it never got ready:
   // its files did not load, and another would fare no better. Says whether
   // a new one was started.
@@ -555,6 +566,12 @@
 
   const TAKE_MS = 10000;
 
+  // Nothing of the user's on this page yet: no file picked or opened with
+  // it, no run, no output.
+  function holdsNothing() {
+    return !launched && run === null && !in1.files.length && !in2.files.length;
+  }
+
   function updateSay(others) {
     if (others) {
       say(updatenote, '新しい版があります。このページを開いている他のタブやウィンドウを閉じてから読み込み直すと、新しい版になります。',
@@ -567,7 +584,7 @@
   }
 
   function versionTake(waiting) {
-    if (launched || running() || in1.files.length || in2.files.length) {
+    if (!holdsNothing()) {
       updateSay(0);
       return;
     }
@@ -596,11 +613,7 @@
       }
       switching = false;
       updateSay(m ? m.others : 0);
-      try {
-        workerStart();
-      } catch (e) {
-        noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
-      }
+      workerFirst();
     };
     giveUp = setTimeout(() => answered(null), TAKE_MS);
     channel.port1.onmessage = (event) => answered(event.data);
@@ -636,7 +649,7 @@
     // keeps its ready Worker, which has all its files, says so, and starts
     // no other.
     sw.addEventListener('controllerchange', () => {
-      if (switching || (!launched && run === null && !in1.files.length && !in2.files.length)) {
+      if (switching || holdsNothing()) {
         switching = true;
         buttonUpdate();
         location.reload();
@@ -695,21 +708,13 @@
     });
     dropSetUp();
     launchSetUp();
-    const first = () => {
-      if (worker || switching) return;
-      try {
-        workerStart();
-      } catch (e) {
-        noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
-      }
-    };
     // A page its service worker serves starts its Worker once it knows it
     // does not give way to a new version (a Worker stopped while its files
     // come keeps the new version waiting for a while in Chromium); any
     // other page at once.
     const served = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
-    if (!served) first();
-    installSetUp().then(first);
+    if (!served) workerFirst();
+    installSetUp().then(workerFirst);
   }
 
   start();
