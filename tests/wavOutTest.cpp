@@ -90,7 +90,7 @@ class WavOutFileTest : public TempDirTest {
     std::FILE* out = std::fopen(name.c_str(), "wb");
     EXPECT_NE(out, nullptr);
     EXPECT_EQ(kWavHeaderSize,
-              wavHeaderWrite(out, WavInfoPair{first, WavInfo{}}));
+              wavHeaderWrite(out, WavInfoPair{first, first}));
     std::fclose(out);
     return fileRead(name);
   }
