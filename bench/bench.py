@@ -203,7 +203,7 @@ def idle_rss_kib(duvox, folder, runs=3):
     return low
 
 
-def bench_one(duvox, folder, kind, size, runs):
+def bench_one(duvox, folder, kind, size, runs, compare=None):
     a, b, out_size = make_pair(folder, kind, size)
     out = os.path.join(folder, "out.wav")
     option = ["--any-pcm"] if PAIRS[kind]["any_pcm"] else []
@@ -218,15 +218,25 @@ def bench_one(duvox, folder, kind, size, runs):
     if os.path.getsize(out) != out_size:
         sys.exit(f"unexpected output size for {human(size)} {kind}: "
                  f"{os.path.getsize(out)}, expected {out_size}")
+    # Another duvox (--compare), timed in the same rounds where it merges
+    # the pair into as many bytes; an older one may refuse --any-pcm.
+    if compare:
+        fresh(out)
+        other = [compare] + option + [a, b, out]
+        if (subprocess.run(other, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL).returncode == 0
+                and os.path.getsize(out) == out_size):
+            commands["other"] = other
 
     for cmd in commands.values():  # warm-up, untimed
         timed(cmd, out)
     times = {name: [] for name in commands}
     order = list(commands)
     for i in range(runs):
-        # Alternate, and swap the order every round so neither command
-        # always runs right after the other.
-        for name in (order if i % 2 == 0 else order[::-1]):
+        # Each round in another order (with two commands: alternately
+        # swapped), so no command always runs right after another.
+        k = i % len(order)
+        for name in order[k:] + order[:k]:
             times[name].append(timed(commands[name], out))
     rss = {name: peak_rss_kib(cmd, folder, out) for name, cmd in commands.items()}
     out_gib = out_size / GIB
@@ -240,6 +250,7 @@ def bench_one(duvox, folder, kind, size, runs):
         "duvox_min": min(times["duvox"]), "cp_min": min(times["cp"]),
         "ratio": med["duvox"] / med["cp"],
         "duvox_rss": rss["duvox"], "cp_rss": rss["cp"],
+        "other": med.get("other"),
     }
 
 
@@ -255,6 +266,8 @@ def main():
     parser.add_argument("--bits",
                         help="the plain pairs only, by width: 16 and/or 8 "
                         "(instead of --pairs)")
+    parser.add_argument("--compare",
+                        help="another duvox binary, timed in the same rounds")
     parser.add_argument("--stderr-tty", action="store_true",
                         help="standard error on a pseudo-terminal")
     parser.add_argument("sizes", nargs="*", type=parse_size,
@@ -277,19 +290,27 @@ def main():
           f"standard error on {'a terminal' if TTY is not None else 'a pipe'}\n")
     header = (f"{'pair':>6} {'size':>6} {'duvox s':>8} {'cp s':>7} "
               f"{'ratio':>6} {'duvox s/GiB':>11} {'cp s/GiB':>9} "
-              f"{'duvox RSS':>9} {'growth':>6} {'cp RSS':>7}")
+              f"{'duvox RSS':>9} {'growth':>6} {'cp RSS':>7}"
+              + (f" {'other s':>8} {'duvox/other':>11}" if args.compare else ""))
+    if args.compare:
+        print(f"other: {args.compare}")
     print(header)
     print("-" * len(header))
     sys.stdout.flush()
     for kind in kinds:
         for size in args.sizes:
-            r = bench_one(args.duvox, args.dir, kind, size, args.runs)
-            print(f"{kind:>6} {human(size):>6} {r['duvox']:>8.3f} "
-                  f"{r['cp']:>7.3f} {r['ratio']:>6.2f} "
-                  f"{r['duvox'] / r['out_gib']:>11.3f} "
-                  f"{r['cp'] / r['out_gib']:>9.3f} "
-                  f"{r['duvox_rss']:>9} {r['duvox_rss'] - idle:>6} "
-                  f"{r['cp_rss']:>7}")
+            r = bench_one(args.duvox, args.dir, kind, size, args.runs,
+                          args.compare)
+            line = (f"{kind:>6} {human(size):>6} {r['duvox']:>8.3f} "
+                    f"{r['cp']:>7.3f} {r['ratio']:>6.2f} "
+                    f"{r['duvox'] / r['out_gib']:>11.3f} "
+                    f"{r['cp'] / r['out_gib']:>9.3f} "
+                    f"{r['duvox_rss']:>9} {r['duvox_rss'] - idle:>6} "
+                    f"{r['cp_rss']:>7}")
+            if args.compare:
+                line += (f" {r['other']:>8.3f} {r['duvox'] / r['other']:>11.2f}"
+                         if r["other"] else f" {'-':>8} {'-':>11}")
+            print(line)
             sys.stdout.flush()
 
 

@@ -13,6 +13,8 @@
 #   PAIRS=16,8,24,24+16m  kinds of pair to run (default all)
 #   BITS=16,8     the plain pairs only, by sample width (instead of PAIRS)
 #   DUVOX=path    time this binary instead of building one
+#   COMPARE=path  also time this duvox in the same rounds (an older build,
+#                 say; pairs it refuses are left out for it)
 #   STDERR=tty    standard error on a pseudo-terminal (texts converted,
 #                 progress drawn) instead of a pipe
 #   BENCH_TMP=dir where the scratch folder goes (default $TMPDIR or /tmp);
@@ -46,5 +48,7 @@ tty=()
 [ "${STDERR:-}" = tty ] && tty=(--stderr-tty)
 pairs=(--pairs "${PAIRS:-16,8,24,24+16m}")
 [ -n "${BITS:-}" ] && [ -z "${PAIRS:-}" ] && pairs=(--bits "$BITS")
+compare=()
+[ -n "${COMPARE:-}" ] && compare=(--compare "$COMPARE")
 python3 "$root/bench/bench.py" --duvox "$DUVOX" --dir "$scratch" \
-  --runs "${RUNS:-7}" "${pairs[@]}" "${tty[@]}" "$@"
+  --runs "${RUNS:-7}" "${pairs[@]}" "${compare[@]}" "${tty[@]}" "$@"
