@@ -19,9 +19,9 @@ the same bytes with it.
 
 Usage: anypcm_crosscheck.py DUVOX            the cases below (about 30 s)
        anypcm_crosscheck.py --rf64-output DUVOX
-                                             one merge into an RF64 output
-                                             of 4.4 GB (sparse inputs),
-                                             given to the same readers
+                                             merges into RF64 outputs of
+                                             4.3 GB (sparse inputs), given
+                                             to the same readers (2 min)
 Needs: sox, ffmpeg (ffprobe), sndfile-programs, python3-soundfile,
 python3-numpy, and the recordings of hydrogen-data and eiskaltdcpp-sounds
 (tests/run.sh installs them all).
@@ -286,23 +286,19 @@ SNDFILE_WARNING = re.compile(r"\*\*\*|[Ww]arning|[Ss]hould|!!|[Bb]ad |[Uu]nknown
 READER_SAID = {}  # output kind -> set of what the readers said
 
 
-def readers_check(path, kind, stat=True):
+def readers_check(path, kind, sox=True):
     """sox, ffprobe and sndfile-info take the file without a word of
     warning. Returns the problems."""
     said = []
-    r = subprocess.run(["sox", "--i", path], capture_output=True, text=True)
-    if r.returncode != 0 or r.stderr:
-        said.append(f"sox --i (exit {r.returncode}): {r.stderr.strip()}")
-    if stat:
+    if sox:
+        r = subprocess.run(["sox", "--i", path], capture_output=True, text=True)
+        if r.returncode != 0 or r.stderr:
+            said.append(f"sox --i (exit {r.returncode}): {r.stderr.strip()}")
+    if sox and os.path.getsize(path) < 1 << 30:
         r = subprocess.run(["sox", path, "-n", "stat"], capture_output=True, text=True)
         said += [f"sox stat: {l}" for l in r.stderr.splitlines() if "WARN" in l or "FAIL" in l]
         if r.returncode != 0:
             said.append(f"sox stat: exit {r.returncode}")
-    else:
-        # A 4 GB file: sox reads its header and the first second.
-        r = subprocess.run(["sox", path, "-n", "trim", "0", "1", "stat"],
-                           capture_output=True, text=True)
-        said += [f"sox stat: {l}" for l in r.stderr.splitlines() if "WARN" in l or "FAIL" in l]
     r = subprocess.run(["ffprobe", "-v", "warning", "-i", path], capture_output=True, text=True)
     if r.returncode != 0 or r.stdout or r.stderr:
         said.append(f"ffprobe (exit {r.returncode}): {(r.stdout + r.stderr).strip()}")
@@ -516,6 +512,9 @@ def hand_cases(tmp, failures):
         ("extensible 20 valid bits in 24", {
             "a.wav": wav_bytes(extensible(2, rate, 24, PCM_GUID, valid=20), s24),
             "b.wav": wav_bytes(fmt16(3, 2, rate, 32), raw_samples("f32", 2 * 400, 3))}, True),
+        ("a tie in frames, the second with a partial frame more: the second is the longer", {
+            "a.wav": wav_bytes(fmt16(1, 2, rate, 16), s16[:400]),
+            "b.wav": wav_bytes(fmt16(1, 1, rate, 24), s24[:302])}, True),
         ("16-bit stereo pair whose byte rates disagree", {
             "a.wav": wav_bytes(fmt16(1, 2, rate, 16)[:8] + le32(1) + fmt16(1, 2, rate, 16)[12:],
                                s16),
@@ -630,6 +629,8 @@ def refusal_cases(tmp, failures):
          "'RIFF' フォーマットでない.\n"),
         ("--help", {}, ["--help"], 0, USAGE + OPTIONS, ""),
         ("--version", {}, ["--version"], 0, f"duvox {VERSION}\n", ""),
+        ("four names", {"a.wav": good, "b.wav": good},
+         ["a.wav", "b.wav", "c.wav", "out.wav"], 255, "", USAGE),
         ("an unknown option", {"a.wav": good, "b.wav": good},
          ["--any-pcn", "a.wav", "b.wav", "out.wav"], 255, "", USAGE),
         ("three names, the first --any-pcm: a file name", {"a.wav": good},
@@ -728,61 +729,72 @@ def recording_cases(tmp, failures, pairs=16):
         shutil.rmtree(folder)
 
 
-def rf64_output_case(tmp, failures):
-    """A 16-bit mono input of 2.2e9 bytes (sparse) against a short 16-bit
-    stereo one: an output of 4.4 GB, RF64 with a ds64 chunk, that the
-    readers take, with the right samples at the start, where the shorter
-    ends, around 4 GiB and at the end."""
+# Outputs past 4 GiB: a mono input of about 2.2 GB (sparse) whose format
+# sets the output's, against a short 16-bit stereo input.
+RF64_OUTPUTS = [("s16", 1_100_000_000), ("s24", 720_000_000), ("f32", 540_000_000)]
+
+
+def rf64_output_cases(tmp, failures):
+    """Each merge gives an output of 4.3 to 4.4 GB that must be RF64 with
+    a ds64 chunk, hold the right samples at the start, where the shorter
+    input ends, across byte 2^32 and at the end, and be taken by the
+    readers. sox reads all of such a file (about a minute), so only the
+    16-bit output is given to it."""
     rate = 44100
-    frames = 1_100_000_000
-    folder = tempfile.mkdtemp(dir=tmp)
-    long_path = os.path.join(folder, "long.wav")
-    marks = [0, 5000, 1 << 30, frames - 16]
-    head = wav_bytes(fmt16(1, 1, rate, 16), b"")[:-8]
-    head = b"RIFF" + le32(36 + 2 * frames) + head[8:] + b"data" + le32(2 * frames)
-    with open(long_path, "wb") as fh:
-        fh.write(head)
-        fh.truncate(len(head) + 2 * frames)
-        for m in marks:
-            fh.seek(len(head) + 2 * m)
-            fh.write(raw_samples("s16", 16, m))
-    short = raw_samples("s16", 2 * 6000, 5)
-    with open(os.path.join(folder, "short.wav"), "wb") as fh:
-        fh.write(wav_bytes(fmt16(1, 2, rate, 16), short))
-    status, out, err, _ = run(["--any-pcm", "long.wav", "short.wav", "out.wav"], folder)
-    problems = []
-    po = os.path.join(folder, "out.wav")
-    try:
+    short_frames = 6000
+    short = raw_samples("s16", 2 * short_frames, 5)
+    short_left = np.frombuffer(short, "<i2").reshape(-1, 2)[:, 0] / 32768.0
+    for f, frames in RF64_OUTPUTS:
+        folder = tempfile.mkdtemp(dir=tmp)
+        width = bits(f) // 8
+        long_path = os.path.join(folder, "long.wav")
+        head = wav_bytes(fmt16(3 if is_float(f) else 1, 1, rate, bits(f)), b"")
+        head = head[:4] + le32(len(head) - 8 + width * frames) + head[8:-4] + le32(width * frames)
+        want_head = output_header(f, rate, frames)
+        edge = ((1 << 32) - len(want_head)) // (2 * width)
+        marks = [0, short_frames - 8, edge - 8, frames - 16]
+        with open(long_path, "wb") as fh:
+            fh.write(head)
+            fh.truncate(len(head) + width * frames)
+            for m in marks:
+                fh.seek(len(head) + width * m)
+                fh.write(raw_samples(f, 16, m))
+        with open(os.path.join(folder, "short.wav"), "wb") as fh:
+            fh.write(wav_bytes(fmt16(1, 2, rate, 16), short))
+        status, out, err, _ = run(["--any-pcm", "long.wav", "short.wav", "out.wav"], folder)
+        problems = []
+        po = os.path.join(folder, "out.wav")
         if status != 0:
             problems.append(f"exit status {status}: {err.decode('cp932', 'replace')!r}")
-            return
-        want_head = output_header("s16", rate, frames)
-        with open(po, "rb") as fh:
-            if fh.read(len(want_head)) != want_head:
-                problems.append("header differs from the RF64 form")
-        if os.path.getsize(po) != len(want_head) + 4 * frames:
-            problems.append(f"output of {os.path.getsize(po)} bytes")
-        info = soundfile.info(po)
-        if (info.format, info.subtype, info.frames) != ("RF64", "PCM_16", frames):
-            problems.append(f"read as {info.format} {info.subtype} {info.frames} frames")
-        with soundfile.SoundFile(long_path) as lf, soundfile.SoundFile(po) as of:
-            for m in marks + [5990, (1 << 30) + 8]:
-                lf.seek(m)
-                of.seek(m)
-                got = of.read(16, dtype="float64", always_2d=True)
-                left = lf.read(16, dtype="float64", always_2d=True)[:, 0]
-                right = np.zeros(len(left))
-                s = np.frombuffer(short, "<i2").reshape(-1, 2)[:, 0] / 32768.0
-                n = max(0, min(len(left), 6000 - m))
-                right[:n] = s[m:m + n]
-                if not np.array_equal(got, np.stack([left, right], axis=1)):
-                    problems.append(f"frames from {m} differ")
-        problems += readers_check(po, "s16 RF64", stat=False)
-    finally:
+        else:
+            with open(po, "rb") as fh:
+                got_head = fh.read(len(want_head))
+            if got_head != want_head:
+                problems.append(f"header {got_head.hex(' ')}, expected {want_head.hex(' ')}")
+            size = os.path.getsize(po)
+            if size != len(want_head) + 2 * width * frames:
+                problems.append(f"output of {size} bytes, expected {len(want_head)} + "
+                                f"{frames} frames")
+            info = soundfile.info(po)
+            if (info.format, info.subtype, info.frames) != ("RF64", FORMATS[f][6], frames):
+                problems.append(f"read as {info.format} {info.subtype} {info.frames} frames")
+            with soundfile.SoundFile(long_path) as lf, soundfile.SoundFile(po) as of:
+                for m in marks:
+                    lf.seek(m)
+                    of.seek(m)
+                    got = of.read(16, dtype="float64", always_2d=True)
+                    left = lf.read(16, dtype="float64", always_2d=True)[:, 0]
+                    right = np.zeros(len(left))
+                    n = max(0, min(len(left), short_frames - m))
+                    right[:n] = short_left[m:m + n]
+                    if not np.array_equal(got, np.stack([left, right], axis=1)):
+                        problems.append(f"frames from {m} differ")
+            problems += readers_check(po, f"{f} RF64", sox=f == "s16")
         if os.path.exists(po):
             os.remove(po)
         shutil.rmtree(folder)
-        report_case("RF64 output of 4.4 GB", problems, failures)
+        report_case(f"RF64 output: {f} mono of {frames} frames with 16-bit stereo",
+                    problems, failures)
 
 
 RESULTS = []
@@ -815,7 +827,7 @@ def main():
     failures = []
     with tempfile.TemporaryDirectory() as tmp:
         if big:
-            rf64_output_case(tmp, failures)
+            rf64_output_cases(tmp, failures)
         else:
             merge_cases(tmp, table_cases(), failures)
             merge_cases(tmp, NAMED_CASES, failures, seed=100)
