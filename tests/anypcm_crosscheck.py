@@ -230,14 +230,16 @@ def extensible(ch, rate, nbits, guid, valid=None, mask=3):
 
 # ---------------------------------------------------------------- the inputs
 def raw_samples(f, n, seed):
-    """n samples of format f as raw little-endian bytes: the extremes first,
-    then noise over the whole range (floats inside [-1, 1))."""
+    """n samples of format f as raw little-endian bytes: the extremes first
+    (for floats a subnormal too, which a build that flushes them to zero
+    would lose), then noise over the whole range (floats inside [-1, 1))."""
     rng = np.random.default_rng(seed)
     nbits, kind, _, _, _, dtype, _ = FORMATS[f]
     if kind == "float":
-        v = rng.uniform(-1.0, 1.0, n)
-        v[:4] = [-1.0, 0.0, 0.5, -2.0 ** -20][:min(4, n)]
-        return v.astype(dtype).tobytes()
+        v = rng.uniform(-1.0, 1.0, n).astype(dtype)
+        tiny = np.finfo(dtype).smallest_subnormal
+        v[:5] = np.array([-1.0, 0.0, 0.5, -2.0 ** -20, 3 * tiny], dtype=dtype)[:min(5, n)]
+        return v.tobytes()
     if f == "s24":
         v = rng.integers(-2 ** 23, 2 ** 23, n, dtype=np.int64)
         v[:3] = [-2 ** 23, 2 ** 23 - 1, 0][:min(3, n)]
