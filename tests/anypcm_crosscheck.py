@@ -588,7 +588,7 @@ def refusal_cases(tmp, failures):
     mono11 = wav_bytes(fmt16(1, 1, 11025, 16), b"\0" * 20)
     o11, e11 = report("b.wav", mono11)
     o8, e8 = report("a.wav", wav_bytes(fmt16(1, 2, rate, 16), b"\0" * 16))
-    ds64_o = f"\nファイル名[x.wav]\n" + FMT_LINES.format(1, 2, rate, 4 * rate, 4, 16)
+    ds64_o = "\nファイル名[x.wav]\n" + FMT_LINES.format(1, 2, rate, 4 * rate, 4, 16)
     cases = [
         # what, x.wav's bytes, (stdout, stderr)
         ("A-law (sox)", made["alaw"], tag_refusal(made["alaw"])),
