@@ -51,7 +51,10 @@ install(FILES ${PROJECT_BINARY_DIR}/man/ja/duvox.1
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The documentation beside the README, as in the source tree, so that the
 # README's links (docs/using.md, docs/merge.svg, ...) and the pages' links
-# back to it (../README.md) lead somewhere once installed.
+# back to it (../README.md) lead somewhere once installed. The .deb keeps
+# them uncompressed too: Debian's "compress plain text unless it is small"
+# is a should, lintian does not ask for it, and README.md.gz would break
+# every link.
 file(GLOB DUVOX_DOC_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*)
 install(FILES ${DUVOX_DOC_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
