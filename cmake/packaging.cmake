@@ -144,7 +144,10 @@ sample rate), reports every chunk and the format of each, and writes a
 stereo WAV file as long as the longer input. Its left channel is the longer
 input's left channel; its right channel is the shorter input's left
 channel, then the longer input's own right channel. Samples are copied as
-they are, without mixing or conversion. Messages are in Japanese.")
+they are, without mixing or gain. With the option --any-pcm it also
+merges 24- and 32-bit integer and 32- and 64-bit float samples, mono inputs,
+the extensible format and RF64 files of the same sample rate, converting
+without loss where the two formats differ. Messages are in Japanese.")
   # Debian's layout inside the staged tree: gzipped manual pages, a
   # machine-readable copyright file in place of LICENSE, and a changelog.
   set(CPACK_DUVOX_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)
