@@ -295,7 +295,7 @@ TEST_F(WavOutFileTest, Rf64HeaderOnceRiffOverflows) {
       {"24-bit, one frame more",
        {formatInfo(F::kS24, 2, fits + 1), formatInfo(F::kS24, 1, 1)},
        "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "ds64" + le32(28) +
-           le64(72 + 36 + (fits + 1) * 6) + le64((fits + 1) * 6) +
+           le64(96 + (fits + 1) * 6) + le64((fits + 1) * 6) +
            le64(fits + 1) + le32(0)},
       {"16-bit stereo pair past 4 GiB",
        {formatInfo(F::kS16, 2, 0x50000000), formatInfo(F::kS16, 2, 1)},

@@ -32,9 +32,9 @@ std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
   const std::uint64_t riffSize =
       std::uint64_t(format.headerSize) - 8 + format.dataSize;
 
-  // Long enough for the largest header: RF64 with "ds64", an extensible
-  // "fmt " chunk, "fact" and "data".
-  unsigned char header[12 + 36 + 8 + kWavFmtExtensibleSize + 12 + 8];
+  // Long enough for the largest header: RIFF with an extensible "fmt "
+  // chunk, "fact" and "data", or RF64 with "ds64" in place of "fact".
+  unsigned char header[12 + 36 + 8 + kWavFmtExtensibleSize + 8];
   unsigned char* p = header;
   const auto tag = [&p](const char* id) {
     std::memcpy(p, id, 4);
@@ -85,11 +85,12 @@ std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
   } else if (isFloat) {
     le16(0);
   }
-  // Every format but plain PCM says its length in frames (RF64: in "ds64").
-  if (extensible || isFloat) {
+  // In RIFF every format but plain PCM says its length in frames; RF64
+  // says it in "ds64", and its readers know no "fact" chunk.
+  if ((extensible || isFloat) && !format.rf64) {
     tag("fact");
     le32(4);
-    le32(static_cast<std::uint32_t>(std::min<std::uint64_t>(format.frames, kMax)));
+    le32(static_cast<std::uint32_t>(format.frames));
   }
   tag("data");
   le32(format.rf64 ? kMax : static_cast<std::uint32_t>(format.dataSize));

@@ -58,7 +58,8 @@ WavOutFormat wavOutFormatGet(const WavInfoPair& infos) {
     const std::uint64_t frameBytes = wavFrameBytesGet(first);
     format.frames = frameBytes > 0 ? first.dataSize / frameBytes : 0;
     format.dataSize = format.frames * 2 * wavSampleBytesGet(format.sampleFormat);
-    // Any format but plain PCM carries a "fact" chunk, or readers warn.
+    // In RIFF, any format but plain PCM carries a "fact" chunk, or
+    // readers warn.
     if (wavIsFloat(format.sampleFormat)) {
       fmtBody = 18;  // with an empty extension
       fact = 12;
@@ -75,7 +76,9 @@ WavOutFormat wavOutFormatGet(const WavInfoPair& infos) {
                     ? format.dataSize > kRiffMax
                     : std::uint64_t(format.headerSize) - 8 + format.dataSize >
                           kRiffMax;
-  if (format.rf64) format.headerSize += 8 + 28;  // the "ds64" chunk
+  // RF64 keeps the number of frames in "ds64", and its readers know no
+  // "fact" chunk.
+  if (format.rf64) format.headerSize += 8 + 28 - static_cast<int>(fact);
   return format;
 }
 
