@@ -27,9 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         mode == WavMode::kAnyPcm
             ? bytes > 0 && info.bitsPerSample == 8 * bytes
             : info.bitsPerSample == 8 || info.bitsPerSample == 16;
-    const bool offsetOk =
-        info.dataOffset >= 20 &&
-        info.dataOffset <= static_cast<std::int64_t>(size);
+    const bool offsetOk = info.dataOffset >= 20 &&
+                          info.dataOffset <= static_cast<std::int64_t>(size);
     if (!sizeOk || !offsetOk) __builtin_trap();
   }
   return 0;

@@ -27,7 +27,8 @@ std::string le64(std::uint64_t v) {
 
 // The sub-format GUID of the extensible format for a format tag.
 std::string guidOf(std::uint32_t tag) {
-  return le32(tag) + std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+  return le32(tag) +
+         std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
 }
 
 // A "fmt " body of the extensible format.
@@ -51,7 +52,8 @@ std::int64_t sampleValue(int file, int channel, std::uint32_t frame,
                          unsigned bits) {
   const std::int64_t span = std::int64_t{1} << (bits - 1);
   const std::int64_t v =
-      (std::int64_t{file} * 7919 + channel * 104729 + frame * 7727) % (2 * span);
+      (std::int64_t{file} * 7919 + channel * 104729 + frame * 7727) %
+      (2 * span);
   return v - span;
 }
 
@@ -111,16 +113,22 @@ TEST_F(CliAnyPcmTest, CommandLine) {
     std::string err;
   } cases[] = {
       {{"--help"}, 0, sjis(std::string(kUsageText) + options), ""},
-      {{"--version"}, 0, std::string("duvox ") + DUVOX_EXPECT_VERSION + "\n",
+      {{"--version"},
+       0,
+       std::string("duvox ") + DUVOX_EXPECT_VERSION + "\n",
        ""},
       // Anything else that is not three names: the usage text, as ever.
       {{"--help", "a.wav"}, kExitFailure, "", sjis(kUsageText)},
       {{"--versions"}, kExitFailure, "", sjis(kUsageText)},
       {{"--any-pcm"}, kExitFailure, "", sjis(kUsageText)},
-      {{"--stereo", "a.wav", "a.wav", "o.wav"}, kExitFailure, "",
+      {{"--stereo", "a.wav", "a.wav", "o.wav"},
+       kExitFailure,
+       "",
        sjis(kUsageText)},
-      {{"--any-pcm", "--any-pcm", "a.wav", "a.wav", "o.wav"}, kExitFailure,
-       "", sjis(kUsageText)},
+      {{"--any-pcm", "--any-pcm", "a.wav", "a.wav", "o.wav"},
+       kExitFailure,
+       "",
+       sjis(kUsageText)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " and " + std::to_string(c.args.size() - 1) +
@@ -204,16 +212,15 @@ TEST_F(CliAnyPcmTest, MonoWithExtensibleStereo) {
 
   const CliResult r = run({"--any-pcm", "voice.wav", "music.wav", "out.wav"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            sjis(fileNameText("voice.wav") + fmtLinesText(mono) +
-                 playTimeText(12.0 / 96000) + fileNameText("music.wav") +
-                 fmtLinesText(ext) + extensibleLines(24, "00000003", 1) +
-                 chunkText("fact", 4) + playTimeText(24.0 / 288000) +
-                 "\n変換:\n"
-                 "  [voice.wav] 16ビット整数 → 24ビット整数\n"
-                 "  [voice.wav] モノラル: 右チャンネルは [music.wav] "
-                 "の終わりから無音\n" +
-                 mergedText("voice.wav", "music.wav", "out.wav")));
+  EXPECT_EQ(r.out, sjis(fileNameText("voice.wav") + fmtLinesText(mono) +
+                        playTimeText(12.0 / 96000) + fileNameText("music.wav") +
+                        fmtLinesText(ext) + extensibleLines(24, "00000003", 1) +
+                        chunkText("fact", 4) + playTimeText(24.0 / 288000) +
+                        "\n変換:\n"
+                        "  [voice.wav] 16ビット整数 → 24ビット整数\n"
+                        "  [voice.wav] モノラル: 右チャンネルは [music.wav] "
+                        "の終わりから無音\n" +
+                        mergedText("voice.wav", "music.wav", "out.wav")));
   EXPECT_EQ(r.err, sjis(fmtLengthText(16) + dataLengthText(12) +
                         fmtLengthText(40) + dataLengthText(24)));
 
@@ -224,11 +231,11 @@ TEST_F(CliAnyPcmTest, MonoWithExtensibleStereo) {
     want += '\0' + monoData.substr(2 * i, 2);
     want += i < 4 ? extData.substr(6 * i, 3) : std::string(3, '\0');
   }
-  const std::string header =
-      "RIFF" + le32(80 - 8 + 36) + "WAVE" + "fmt " + le32(40) + le16(0xFFFE) +
-      le16(2) + le32(48000) + le32(288000) + le16(6) + le16(24) + le16(22) +
-      le16(24) + le32(3) + guidOf(1) + "fact" + le32(4) + le32(6) + "data" +
-      le32(36);
+  const std::string header = "RIFF" + le32(80 - 8 + 36) + "WAVE" + "fmt " +
+                             le32(40) + le16(0xFFFE) + le16(2) + le32(48000) +
+                             le32(288000) + le16(6) + le16(24) + le16(22) +
+                             le16(24) + le32(3) + guidOf(1) + "fact" + le32(4) +
+                             le32(6) + "data" + le32(36);
   EXPECT_TRUE(fileRead(path("out.wav")) == header + want);
 }
 
@@ -248,16 +255,20 @@ TEST_F(CliAnyPcmTest, EightBitWithFloat) {
 
   const CliResult r = run({"--any-pcm", "a.wav", "b.wav", "out.wav"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, sjis(fileNameText("a.wav") + fmtLinesText(u8) +
-                        playTimeText(6.0 / 16000) + fileNameText("b.wav") +
-                        fmtLinesText(f32) + playTimeText(40.0 / 64000) +
-                        "\n変換:\n  [a.wav] 8ビット整数 → 32ビット浮動小数点\n" +
-                        mergedText("a.wav", "b.wav", "out.wav")));
+  EXPECT_EQ(r.out,
+            sjis(fileNameText("a.wav") + fmtLinesText(u8) +
+                 playTimeText(6.0 / 16000) + fileNameText("b.wav") +
+                 fmtLinesText(f32) + playTimeText(40.0 / 64000) +
+                 "\n変換:\n  [a.wav] 8ビット整数 → 32ビット浮動小数点\n" +
+                 mergedText("a.wav", "b.wav", "out.wav")));
   std::string want;
   for (std::uint32_t i = 0; i < 5; ++i) {
     want += f32Data.substr(8 * i, 4);
-    want += i < 3 ? floatBytes((static_cast<unsigned char>(u8Data[2 * i]) - 128) / 128.0, 4)
-                  : f32Data.substr(8 * i + 4, 4);
+    want +=
+        i < 3
+            ? floatBytes(
+                  (static_cast<unsigned char>(u8Data[2 * i]) - 128) / 128.0, 4)
+            : f32Data.substr(8 * i + 4, 4);
   }
   const std::string header = "RIFF" + le32(58 - 8 + 40) + "WAVE" + "fmt " +
                              le32(18) + le16(3) + le16(2) + le32(8000) +
@@ -296,8 +307,7 @@ TEST_F(CliAnyPcmTest, Rf64Input) {
   // Two stereo 16-bit inputs: the plain copy and header.
   const std::string out = fileRead(path("out.wav"));
   EXPECT_EQ(out.substr(0, 4), "RIFF");
-  EXPECT_TRUE(out.substr(44) ==
-              mergeModel(samples, testSamples(2, 16, 1), 16));
+  EXPECT_TRUE(out.substr(44) == mergeModel(samples, testSamples(2, 16, 1), 16));
 }
 
 // Every refusal: what is wrong, what would help, exit status -1, no output.
@@ -329,40 +339,58 @@ TEST_F(CliAnyPcmTest, Refusals) {
        fmtLinesText(mp3),
        fmtLengthText(16) +
            "\nこのプログラムは無圧縮PCMのみを対象とします.\n"
-           "このwavファイルの形式は 0055 です．\n" + hint},
+           "このwavファイルの形式は 0055 です．\n" +
+           hint},
       {"12-bit integers", WavBuilder().header().fmt(int12).data(data).bytes(),
        fmtLinesText(int12),
        fmtLengthText(16) +
            "\nこのプログラムは8/16/24/32ビットの整数PCMを対象とします\n"
-           "このwavファイルの bits/secは 12 です．\n" + hint},
+           "このwavファイルの bits/secは 12 です．\n" +
+           hint},
       {"16-bit floats", WavBuilder().header().fmt(float16).data(data).bytes(),
        fmtLinesText(float16),
        fmtLengthText(16) +
            "\nこのプログラムは32/64ビットの浮動小数点を対象とします\n"
-           "このwavファイルの bits/secは 16 です．\n" + hint},
+           "このwavファイルの bits/secは 16 です．\n" +
+           hint},
       {"another sub-format",
-       WavBuilder().header().chunk("fmt ", extensibleBody(ext, 16, 3, adpcmGuid))
-           .data(data).bytes(),
+       WavBuilder()
+           .header()
+           .chunk("fmt ", extensibleBody(ext, 16, 3, adpcmGuid))
+           .data(data)
+           .bytes(),
        fmtLinesText(ext) + extensibleLines(16, "00000003", 2),
        fmtLengthText(40) +
            "\nこのプログラムは無圧縮PCMのみを対象とします.\n"
            "このwavファイルのサブフォーマットは "
-           "00000002-0000-0010-8000-00AA00389B71 です．\n" + hint},
+           "00000002-0000-0010-8000-00AA00389B71 です．\n" +
+           hint},
       {"a GUID of no known family",
-       WavBuilder().header().chunk("fmt ", extensibleBody(ext, 16, 0, oddGuid))
-           .data(data).bytes(),
+       WavBuilder()
+           .header()
+           .chunk("fmt ", extensibleBody(ext, 16, 0, oddGuid))
+           .data(data)
+           .bytes(),
        fmtLinesText(ext) + extensibleLines(16, "00000000", 1),
        fmtLengthText(40) +
            "\nこのプログラムは無圧縮PCMのみを対象とします.\n"
            "このwavファイルのサブフォーマットは "
-           "00000001-0000-0010-8000-00AA00389B72 です．\n" + hint},
+           "00000001-0000-0010-8000-00AA00389B72 です．\n" +
+           hint},
       {"more valid bits than the container",
-       WavBuilder().header().chunk("fmt ", extensibleBody(ext, 20, 3, guidOf(1)))
-           .data(data).bytes(),
+       WavBuilder()
+           .header()
+           .chunk("fmt ", extensibleBody(ext, 20, 3, guidOf(1)))
+           .data(data)
+           .bytes(),
        fmtLinesText(ext) + extensibleLines(20, "00000003", 1),
        fmtLengthText(40) + "\n有効ビット数 20 がビット数 16 を超えています.\n"},
       {"extensible cut short",
-       WavBuilder().header().chunk("fmt ", fmtBody(ext) + le16(0)).data(data).bytes(),
+       WavBuilder()
+           .header()
+           .chunk("fmt ", fmtBody(ext) + le16(0))
+           .data(data)
+           .bytes(),
        fmtLinesText(ext), fmtLengthText(18) + "'fmt ' チャンクが短い.\n"},
       {"RF64 without ds64",
        "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "fmt " + le32(16) +
@@ -390,7 +418,8 @@ TEST_F(CliAnyPcmTest, PairRefusals) {
   TestFmt rate;
   rate.rate = 44100;
   const std::string data = testSamples(1, 16, 6);
-  fileWrite(path("three.wav"), WavBuilder().header().fmt(three).data(data).bytes());
+  fileWrite(path("three.wav"),
+            WavBuilder().header().fmt(three).data(data).bytes());
   fileWrite(path("cd.wav"), WavBuilder().header().fmt(rate).data(data).bytes());
   fileWrite(path("good.wav"), stereoWav(2, 16, 2));
   const struct {

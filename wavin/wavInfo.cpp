@@ -35,10 +35,6 @@ std::int64_t wavPadSkip(std::FILE* file, std::int64_t end) {
   return end;
 }
 
-}  // namespace
-
-namespace {
-
 // The sub-format GUIDs of the extensible format share these last 12 bytes;
 // the first four bytes hold the format tag (1 PCM, 3 IEEE float).
 constexpr unsigned char kWavGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
@@ -65,18 +61,24 @@ void wavFmtReport(const unsigned char* body) {
 WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
   if (kind == kWavTagPcm) {
     switch (bits) {
-      case 8: return WavSampleFormat::kU8;
-      case 16: return WavSampleFormat::kS16;
-      case 24: return WavSampleFormat::kS24;
-      case 32: return WavSampleFormat::kS32;
+      case 8:
+        return WavSampleFormat::kU8;
+      case 16:
+        return WavSampleFormat::kS16;
+      case 24:
+        return WavSampleFormat::kS24;
+      case 32:
+        return WavSampleFormat::kS32;
       default:
         wavPrint(stderr, kTextNotIntBits);
         break;
     }
   } else {
     switch (bits) {
-      case 32: return WavSampleFormat::kF32;
-      case 64: return WavSampleFormat::kF64;
+      case 32:
+        return WavSampleFormat::kF32;
+      case 64:
+        return WavSampleFormat::kF64;
       default:
         wavPrint(stderr, kTextNotFloatBits);
         break;
@@ -121,8 +123,7 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
       wavPrint(stderr, kTextNotPcm);
       wavPrint(stderr, kTextSubFormat, static_cast<unsigned long>(guid1),
                unsigned{wavLe16Get(g + 4)}, unsigned{wavLe16Get(g + 6)},
-               unsigned{g[8]} << 8 | g[9],
-               unsigned{g[10]} << 8 | g[11],
+               unsigned{g[8]} << 8 | g[9], unsigned{g[10]} << 8 | g[11],
                static_cast<unsigned long>(std::uint32_t{g[12]} << 24 |
                                           std::uint32_t{g[13]} << 16 |
                                           std::uint32_t{g[14]} << 8 | g[15]));
@@ -188,7 +189,8 @@ void wavDs64Read(std::FILE* file, std::uint32_t size, WavDs64* ds64) {
   unsigned char body[kDs64Size];
   if (size < kDs64Size || std::fread(body, sizeof body, 1, file) != 1) return;
   const auto le64 = [](const unsigned char* p) {
-    return std::uint64_t{wavLe32Get(p)} | std::uint64_t{wavLe32Get(p + 4)} << 32;
+    return std::uint64_t{wavLe32Get(p)} | std::uint64_t{wavLe32Get(p + 4)}
+                                              << 32;
   };
   ds64->seen = true;
   ds64->riffSize = le64(body);
@@ -206,13 +208,20 @@ void wavDs64Read(std::FILE* file, std::uint32_t size, WavDs64* ds64) {
 
 unsigned wavSampleBytesGet(WavSampleFormat format) {
   switch (format) {
-    case WavSampleFormat::kU8: return 1;
-    case WavSampleFormat::kS16: return 2;
-    case WavSampleFormat::kS24: return 3;
-    case WavSampleFormat::kS32: return 4;
-    case WavSampleFormat::kF32: return 4;
-    case WavSampleFormat::kF64: return 8;
-    case WavSampleFormat::kNone: break;
+    case WavSampleFormat::kU8:
+      return 1;
+    case WavSampleFormat::kS16:
+      return 2;
+    case WavSampleFormat::kS24:
+      return 3;
+    case WavSampleFormat::kS32:
+      return 4;
+    case WavSampleFormat::kF32:
+      return 4;
+    case WavSampleFormat::kF64:
+      return 8;
+    case WavSampleFormat::kNone:
+      break;
   }
   return 0;
 }
@@ -263,9 +272,9 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
     return -1;
   }
   // RF64 and BW64 files keep their sizes past 4 GiB in a "ds64" chunk.
-  const bool rf64 = mode == WavMode::kAnyPcm &&
-                    (std::memcmp(riff, "RF64", 4) == 0 ||
-                     std::memcmp(riff, "BW64", 4) == 0);
+  const bool rf64 =
+      mode == WavMode::kAnyPcm &&
+      (std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0);
   if (std::memcmp(riff, "RIFF", 4) != 0 && !rf64) {
     wavPrint(stderr, kTextNotRiff);
     return -1;
@@ -319,7 +328,8 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
     }
     // A body that reaches past the largest position ends the walk.
     if (bodySize > static_cast<std::uint64_t>(
-                       std::numeric_limits<std::int64_t>::max() - body)) break;
+                       std::numeric_limits<std::int64_t>::max() - body))
+      break;
     pos = body + static_cast<std::int64_t>(bodySize);
     if (bodySize % 2 != 0) pos = wavPadSkip(file.get(), pos);
   }
@@ -337,7 +347,6 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
   }
   const double byteRate = wavByteRateGet(*info);
   wavPrint(stdout, kTextPlayTime,
-           byteRate > 0 ? static_cast<double>(info->dataSize) / byteRate
-                        : 0.0);
+           byteRate > 0 ? static_cast<double>(info->dataSize) / byteRate : 0.0);
   return 0;
 }

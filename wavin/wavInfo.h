@@ -34,8 +34,8 @@ struct WavInfo {
   std::uint16_t bitsPerSample = 0;  // the container's, as declared
   std::uint64_t dataSize = 0;       // length of the data chunk (RF64: ds64)
   std::uint16_t channels = 0;
-  std::uint32_t byteRate = 0;       // as the file declares it
-  std::int64_t dataOffset = 0;      // first sample byte
+  std::uint32_t byteRate = 0;   // as the file declares it
+  std::int64_t dataOffset = 0;  // first sample byte
   WavSampleFormat sampleFormat = WavSampleFormat::kNone;  // once accepted
 };
 

@@ -47,8 +47,8 @@ std::int32_t wavIntGet(const unsigned char* p) {
   } else if constexpr (kFrom == WavFormat::kS16) {
     return static_cast<std::int16_t>(wavLe16Get(p));
   } else if constexpr (kFrom == WavFormat::kS24) {
-    const std::int32_t v = std::int32_t{p[0]} | std::int32_t{p[1]} << 8 |
-                           std::int32_t{p[2]} << 16;
+    const std::int32_t v =
+        std::int32_t{p[0]} | std::int32_t{p[1]} << 8 | std::int32_t{p[2]} << 16;
     return v >= 0x800000 ? v - 0x1000000 : v;
   } else {
     return static_cast<std::int32_t>(wavLe32Get(p));
@@ -103,23 +103,24 @@ void wavSamplesConvert(const unsigned char* src, std::size_t srcStride,
       static_assert(kFrom == WavFormat::kF32 && kTo == WavFormat::kF64, "");
       wavF64Put(d, static_cast<double>(wavF32Get(s)));
     } else if constexpr (kTo == WavFormat::kF32) {
-      constexpr float kScale = 1.0f / static_cast<float>(1u << (8 * kFromBytes - 1));
+      constexpr float kScale =
+          1.0f / static_cast<float>(1u << (8 * kFromBytes - 1));
       wavF32Put(d, static_cast<float>(wavIntGet<kFrom>(s)) * kScale);
     } else if constexpr (kTo == WavFormat::kF64) {
-      constexpr double kScale = 1.0 / static_cast<double>(std::uint64_t{1} << (8 * kFromBytes - 1));
+      constexpr double kScale =
+          1.0 / static_cast<double>(std::uint64_t{1} << (8 * kFromBytes - 1));
       wavF64Put(d, static_cast<double>(wavIntGet<kFrom>(s)) * kScale);
     } else {
       static_assert(kToBytes > kFromBytes, "integers only widen");
       constexpr unsigned kShift = 8 * (kToBytes - kFromBytes);
-      wavIntPut<kToBytes>(
-          d, static_cast<std::uint32_t>(wavIntGet<kFrom>(s)) << kShift);
+      wavIntPut<kToBytes>(d, static_cast<std::uint32_t>(wavIntGet<kFrom>(s))
+                                 << kShift);
     }
   }
 }
 
 using WavSamplesConvertFn = void (*)(const unsigned char*, std::size_t,
-                                     unsigned char*, std::size_t,
-                                     std::size_t);
+                                     unsigned char*, std::size_t, std::size_t);
 
 // Whether the output format `to` can take every sample of `from` (the only
 // pairs wavOutFormatGet makes, and the only ones built).
@@ -143,13 +144,20 @@ constexpr WavSamplesConvertFn wavConverterOf() {
 template <WavFormat kFrom>
 WavSamplesConvertFn wavConverterTo(WavFormat to) {
   switch (to) {
-    case WavFormat::kU8: return wavConverterOf<kFrom, WavFormat::kU8>();
-    case WavFormat::kS16: return wavConverterOf<kFrom, WavFormat::kS16>();
-    case WavFormat::kS24: return wavConverterOf<kFrom, WavFormat::kS24>();
-    case WavFormat::kS32: return wavConverterOf<kFrom, WavFormat::kS32>();
-    case WavFormat::kF32: return wavConverterOf<kFrom, WavFormat::kF32>();
-    case WavFormat::kF64: return wavConverterOf<kFrom, WavFormat::kF64>();
-    case WavFormat::kNone: break;
+    case WavFormat::kU8:
+      return wavConverterOf<kFrom, WavFormat::kU8>();
+    case WavFormat::kS16:
+      return wavConverterOf<kFrom, WavFormat::kS16>();
+    case WavFormat::kS24:
+      return wavConverterOf<kFrom, WavFormat::kS24>();
+    case WavFormat::kS32:
+      return wavConverterOf<kFrom, WavFormat::kS32>();
+    case WavFormat::kF32:
+      return wavConverterOf<kFrom, WavFormat::kF32>();
+    case WavFormat::kF64:
+      return wavConverterOf<kFrom, WavFormat::kF64>();
+    case WavFormat::kNone:
+      break;
   }
   return nullptr;
 }
@@ -157,13 +165,20 @@ WavSamplesConvertFn wavConverterTo(WavFormat to) {
 // The routine that moves samples of `from` into `to`, or nullptr.
 WavSamplesConvertFn wavConverterGet(WavFormat from, WavFormat to) {
   switch (from) {
-    case WavFormat::kU8: return wavConverterTo<WavFormat::kU8>(to);
-    case WavFormat::kS16: return wavConverterTo<WavFormat::kS16>(to);
-    case WavFormat::kS24: return wavConverterTo<WavFormat::kS24>(to);
-    case WavFormat::kS32: return wavConverterTo<WavFormat::kS32>(to);
-    case WavFormat::kF32: return wavConverterTo<WavFormat::kF32>(to);
-    case WavFormat::kF64: return wavConverterTo<WavFormat::kF64>(to);
-    case WavFormat::kNone: break;
+    case WavFormat::kU8:
+      return wavConverterTo<WavFormat::kU8>(to);
+    case WavFormat::kS16:
+      return wavConverterTo<WavFormat::kS16>(to);
+    case WavFormat::kS24:
+      return wavConverterTo<WavFormat::kS24>(to);
+    case WavFormat::kS32:
+      return wavConverterTo<WavFormat::kS32>(to);
+    case WavFormat::kF32:
+      return wavConverterTo<WavFormat::kF32>(to);
+    case WavFormat::kF64:
+      return wavConverterTo<WavFormat::kF64>(to);
+    case WavFormat::kNone:
+      break;
   }
   return nullptr;
 }
@@ -191,8 +206,10 @@ int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
       wavConverterGet(shorter.sampleFormat, format.sampleFormat);
   if (fromLonger == nullptr || fromShorter == nullptr) return -1;
 
-  const std::size_t longerFrame = static_cast<std::size_t>(wavFrameBytesGet(longer));
-  const std::size_t shorterFrame = static_cast<std::size_t>(wavFrameBytesGet(shorter));
+  const std::size_t longerFrame =
+      static_cast<std::size_t>(wavFrameBytesGet(longer));
+  const std::size_t shorterFrame =
+      static_cast<std::size_t>(wavFrameBytesGet(shorter));
   const std::size_t longerSample = wavSampleBytesGet(longer.sampleFormat);
   const std::size_t outSample = wavSampleBytesGet(format.sampleFormat);
   const std::size_t outFrame = 2 * outSample;
@@ -213,8 +230,8 @@ int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
         std::min<std::uint64_t>(framesLeft, blockFrames));
     std::size_t whole =
         std::fread(gLongerBlock, longerFrame, frames, files->first);
-    const std::size_t paired = static_cast<std::size_t>(
-        std::min<std::uint64_t>(shorterLeft, frames));
+    const std::size_t paired =
+        static_cast<std::size_t>(std::min<std::uint64_t>(shorterLeft, frames));
     if (paired > 0) {
       const std::size_t got =
           std::fread(gShorterBlock, shorterFrame, paired, files->second);
@@ -222,7 +239,8 @@ int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
       shorterLeft -= paired;
     }
     const std::size_t both = std::min(whole, paired);
-    if (!inPlace) fromLonger(gLongerBlock, longerFrame, outBlock, outFrame, whole);
+    if (!inPlace)
+      fromLonger(gLongerBlock, longerFrame, outBlock, outFrame, whole);
     fromShorter(gShorterBlock, shorterFrame, outBlock + outSample, outFrame,
                 both);
     // Past the shorter input's end: the longer input's own right channel,

@@ -69,8 +69,8 @@ int wavFramesCopy(WavFilePair* files, std::FILE* out,
   const WavProgressScope progress(framesLeft * kFrameBytes);
   std::uint64_t written = 0;
   while (framesLeft > 0) {
-    const std::size_t frames =
-        static_cast<std::size_t>(std::min<std::uint64_t>(framesLeft, kBlockFrames));
+    const std::size_t frames = static_cast<std::size_t>(
+        std::min<std::uint64_t>(framesLeft, kBlockFrames));
     std::size_t whole =
         std::fread(gFirstBlock, kFrameBytes, frames, files->first);
     const std::size_t paired =

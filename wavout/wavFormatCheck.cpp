@@ -17,7 +17,8 @@ struct WavLength {
 WavLength wavLengthGet(const WavInfo& info) {
   // The frame size follows from the declared sample size; a record that
   // declares none counts its data bytes.
-  std::uint64_t frameBytes = std::uint64_t{info.bitsPerSample / 8u} * info.channels;
+  std::uint64_t frameBytes =
+      std::uint64_t{info.bitsPerSample / 8u} * info.channels;
   if (frameBytes == 0) frameBytes = 1;
   return {info.dataSize / frameBytes, info.dataSize % frameBytes};
 }

@@ -56,7 +56,9 @@ std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
   tag(format.rf64 ? "RF64" : "RIFF");
   // A plain data size within 36 bytes of 4 GiB leaves no room for the RIFF
   // size; the largest value stands there instead of a wrapped, tiny one.
-  le32(format.rf64 ? kMax : static_cast<std::uint32_t>(std::min<std::uint64_t>(riffSize, kMax)));
+  le32(format.rf64 ? kMax
+                   : static_cast<std::uint32_t>(
+                         std::min<std::uint64_t>(riffSize, kMax)));
   tag("WAVE");
   if (format.rf64) {
     tag("ds64");

@@ -14,8 +14,7 @@ bool wavIsFloat(WavSampleFormat format) {
 
 // The format of a plain input, from its declared bits.
 WavSampleFormat wavPlainFormatGet(const WavInfo& info) {
-  return info.bitsPerSample == 8 ? WavSampleFormat::kU8
-                                 : WavSampleFormat::kS16;
+  return info.bitsPerSample == 8 ? WavSampleFormat::kU8 : WavSampleFormat::kS16;
 }
 
 // The one sample format that holds every sample of `a` and of `b` exactly.
@@ -57,7 +56,8 @@ WavOutFormat wavOutFormatGet(const WavInfoPair& infos) {
         wavCommonFormatGet(first.sampleFormat, second.sampleFormat);
     const std::uint64_t frameBytes = wavFrameBytesGet(first);
     format.frames = frameBytes > 0 ? first.dataSize / frameBytes : 0;
-    format.dataSize = format.frames * 2 * wavSampleBytesGet(format.sampleFormat);
+    format.dataSize =
+        format.frames * 2 * wavSampleBytesGet(format.sampleFormat);
     // In RIFF, any format but plain PCM carries a "fact" chunk, or
     // readers warn.
     if (wavIsFloat(format.sampleFormat)) {
@@ -72,10 +72,10 @@ WavOutFormat wavOutFormatGet(const WavInfoPair& infos) {
   // A plain pair's data size always fits the data chunk's own field: its
   // RIFF size then stops at the largest value, as it always has.
   constexpr std::uint64_t kRiffMax = 0xFFFFFFFFu;
-  format.rf64 = format.plain
-                    ? format.dataSize > kRiffMax
-                    : std::uint64_t(format.headerSize) - 8 + format.dataSize >
-                          kRiffMax;
+  format.rf64 =
+      format.plain
+          ? format.dataSize > kRiffMax
+          : std::uint64_t(format.headerSize) - 8 + format.dataSize > kRiffMax;
   // RF64 keeps the number of frames in "ds64", and its readers know no
   // "fact" chunk.
   if (format.rf64) format.headerSize += 8 + 28 - static_cast<int>(fact);
