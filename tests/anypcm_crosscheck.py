@@ -517,6 +517,10 @@ def hand_cases(tmp, failures):
         ("a tie in frames, the second with a partial frame more: the second is the longer", {
             "a.wav": wav_bytes(fmt16(1, 2, rate, 16), s16[:400]),
             "b.wav": wav_bytes(fmt16(1, 1, rate, 24), s24[:302])}, True),
+        ("24-bit mono of an odd data size: a pad byte, then a chunk", {
+            "a.wav": wav_bytes(fmt16(1, 1, rate, 24), s24[:3 * 900 + 1],
+                               after=b"LIST" + le32(4) + b"INFO"),
+            "b.wav": wav_bytes(fmt16(1, 2, rate, 16), s16[:2000])}, True),
         ("16-bit stereo pair whose byte rates disagree", {
             "a.wav": wav_bytes(fmt16(1, 2, rate, 16)[:8] + le32(1) + fmt16(1, 2, rate, 16)[12:],
                                s16),
