@@ -163,13 +163,14 @@ std::string le64(std::uint64_t v) {
 
 // A sparse file: `head`, then `dataSize` bytes that read as zeros but for
 // `patches` (offsets within the data), then `tail`.
-void sparseWrite(const std::string& path, const std::string& head,
-                 std::uint64_t dataSize,
-                 const std::vector<std::pair<std::uint64_t, std::string>>& patches,
-                 const std::string& tail = "") {
+void sparseWrite(
+    const std::string& path, const std::string& head, std::uint64_t dataSize,
+    const std::vector<std::pair<std::uint64_t, std::string>>& patches,
+    const std::string& tail = "") {
   fileWrite(path, head);
   std::filesystem::resize_file(fsPath(path), head.size() + dataSize);
-  for (const auto& p : patches) filePatch(path, head.size() + p.first, p.second);
+  for (const auto& p : patches)
+    filePatch(path, head.size() + p.first, p.second);
   if (!tail.empty()) filePatch(path, head.size() + dataSize, tail);
 }
 
@@ -209,11 +210,12 @@ TEST_F(BigFileTest, AnyPcmOutputPastFourGiBIsRf64) {
                   le32(static_cast<std::uint32_t>(kLongData)),
               kLongData, patches);
   std::string shortData;
-  for (std::uint64_t i = 0; i < kShortFrames; ++i) shortData += markedFrame(2, i);
+  for (std::uint64_t i = 0; i < kShortFrames; ++i)
+    shortData += markedFrame(2, i);
   WavBuilder().header().fmt(TestFmt{}).data(shortData).write(path("short.wav"));
 
-  const CliResult r = cliRun({"--any-pcm", "long.wav", "short.wav", "out.wav"},
-                             dir_.string());
+  const CliResult r =
+      cliRun({"--any-pcm", "long.wav", "short.wav", "out.wav"}, dir_.string());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             sjis(fileNameText("long.wav") + fmtLinesText(mono) +
@@ -242,7 +244,8 @@ TEST_F(BigFileTest, AnyPcmOutputPastFourGiBIsRf64) {
       want += longSample(i) + (i < kShortFrames ? markedFrame(2, i).substr(0, 2)
                                                 : std::string(2, '\0'));
     }
-    EXPECT_TRUE(fileReadAt(out, kHeader + 4 * range.first, want.size()) == want);
+    EXPECT_TRUE(fileReadAt(out, kHeader + 4 * range.first, want.size()) ==
+                want);
   }
   std::filesystem::remove(fsPath(out));
 }
@@ -260,8 +263,8 @@ TEST_F(BigFileTest, AnyPcmRf64InputSizesFromDs64) {
     SCOPED_TRACE(magic);
     sparseWrite(path("big.wav"),
                 magic + le32(0xffffffffu) + "WAVE" + "ds64" + le32(28) +
-                    le64(riff) + le64(kData) + le64(kData / 4) + le32(0) +
-                    fmt + "data" + le32(0xffffffffu),
+                    le64(riff) + le64(kData) + le64(kData / 4) + le32(0) + fmt +
+                    "data" + le32(0xffffffffu),
                 kData, {{0, markedFrame(1, 0)}, {kData - 4, markedFrame(1, 7)}},
                 tail);
     const CliResult r =
