@@ -23,6 +23,16 @@
 //                output: the finished file, or null; picture: see picture.js
 //   FAULT        {type, id, message}   duvox itself failed (id null: before
 //                                      any run)
+//
+// The page and its service worker (sw.js, which loads this file too):
+//   VERSION   page -> sw {type}, answered {type, version}: the version
+//             that serves the page
+//   TAKE      page -> sw {type}, answered {type, ok, others}: the waiting
+//             version takes over if the asking page is the only one of its
+//             folder open (`others`: how many more there are)
+//   UPDATING  sw -> page {type, name}: a file the page asked for is missing
+//             from the version's files and the server's copy is not the
+//             one that version was built with (a release on its way)
 'use strict';
 
 self.duvoxMessages = Object.freeze({
@@ -34,4 +44,7 @@ self.duvoxMessages = Object.freeze({
   PROGRESS: 'progress',
   END: 'end',
   FAULT: 'fault',
+  VERSION: 'version',
+  TAKE: 'take',
+  UPDATING: 'updating',
 });

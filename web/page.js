@@ -62,7 +62,6 @@
   let focusPending = null;  // where focus goes once it can (a disabled button)
   let launched = false;  // the installed page was opened with files
   let switching = false;  // this page gives way to a new version and loads again
-  let stale = false;  // a new version took over while this page held files
 
   function say(element, ja, en, gap = ' ') {
     element.textContent = ja + gap;
@@ -250,9 +249,9 @@
     me.w.terminate();
     if (worker !== me) return false;
     worker = null;
-    // Once a new version has taken over, a new Worker would get its files:
-    // the page must be loaded again first.
-    const again = me.ready && !stale;
+    // (Its files are named after their content: after a new version took
+    // over, a new Worker still loads this page's own, or none.)
+    const again = me.ready;
     if (again) workerStart();
     buttonUpdate();
     return again;
@@ -557,9 +556,10 @@
 
   // ---- the installed page, offline: sw.js keeps this version's files.
   // A new version is installed beside it once it is released, and waits
-  // while any page of this one is open, since such a page must get its
-  // own version's files as long as it lives (its Worker may start again
-  // after a fault). A page that has just loaded, holds no files and is the
+  // while any page of this one is open, since such a page needs its own
+  // version's files as long as it lives (its Worker may start again after
+  // a fault; each file is named after its content, so it can never load
+  // another version's). A page that has just loaded, holds no files and is the
   // only page of the site open lets the new version take over before it
   // needs any file of its own, and loads again; any other page says in one
   // line that a new version is ready.
@@ -617,7 +617,7 @@
     };
     giveUp = setTimeout(() => answered(null), TAKE_MS);
     channel.port1.onmessage = (event) => answered(event.data);
-    waiting.postMessage({type: 'take'}, [channel.port2]);
+    waiting.postMessage({type: MSG.TAKE}, [channel.port2]);
   }
 
   // Finds the service worker that serves this page, or registers it, and
@@ -630,12 +630,19 @@
   const REGISTER_MS = 3000;
   const REGISTER_AFTER_LOAD_MS = 1000;
 
+  // The page's own service worker, beside it: another copy of the site in
+  // a folder above may control the page until its own is registered.
+  const SW_URL = new URL('sw.js', location.href).href;
+  const ownController = () => !!navigator.serviceWorker &&
+      !!navigator.serviceWorker.controller &&
+      navigator.serviceWorker.controller.scriptURL === SW_URL;
+
   function registered(sw) {
-    if (sw.controller) return sw.getRegistration();
+    if (ownController()) return sw.getRegistration();
     const loaded = document.readyState === 'complete' ? Promise.resolve() :
         new Promise((resolve) => window.addEventListener('load', resolve, {once: true}));
     return loaded.then(() => sleep(REGISTER_AFTER_LOAD_MS))
-        .then(() => sw.register('sw.js', {updateViaCache: 'none'}));
+        .then(() => sw.register(SW_URL, {updateViaCache: 'none'}));
   }
 
   function installSetUp() {
@@ -646,8 +653,7 @@
     // (Chromium may, as one page of the site gives way to the next), or
     // when another page asked at the very moment this one loaded. A page
     // that holds nothing loads again; one that holds files or an output
-    // keeps its ready Worker, which has all its files, says so, and starts
-    // no other.
+    // goes on with its own version's files, and says so.
     sw.addEventListener('controllerchange', () => {
       if (switching || holdsNothing()) {
         switching = true;
@@ -655,27 +661,30 @@
         location.reload();
         return;
       }
-      stale = true;
-      if (worker && !worker.ready) {
-        worker.w.terminate();
-        worker = null;
-        buttonUpdate();
-      }
       say(updatenote, '新しい版が使われるようになりました。このページを読み込み直してください。',
           'A new version has taken over: please reload the page.');
       updatenote.hidden = false;
     });
+    // A file of this version that its service worker could not serve: the
+    // server holds another release by now.
+    sw.addEventListener('message', (event) => {
+      if (!event.data || event.data.type !== MSG.UPDATING) return;
+      say(updatenote, 'サイトを更新しています。しばらくしてからこのページを読み込み直してください。',
+          'The site is being updated: please reload the page in a moment.');
+      updatenote.hidden = false;
+    });
+    sw.startMessages();
     const decided = registered(sw).then((registration) => {
       if (!registration) return;
       const watch = (next) => {
         if (!next) return;
         next.addEventListener('statechange', () => {
-          if (next.state === 'installed' && sw.controller && !switching) updateSay(0);
+          if (next.state === 'installed' && ownController() && !switching) updateSay(0);
         });
       };
       watch(registration.installing);
       registration.addEventListener('updatefound', () => watch(registration.installing));
-      if (registration.waiting && sw.controller) versionTake(registration.waiting);
+      if (registration.waiting && ownController()) versionTake(registration.waiting);
     }, () => {
       // No service worker (a browser that refuses one here): the page
       // works as ever, online only.
@@ -712,8 +721,7 @@
     // does not give way to a new version (a Worker stopped while its files
     // come keeps the new version waiting for a while in Chromium); any
     // other page at once.
-    const served = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
-    if (!served) workerFirst();
+    if (!ownController()) workerFirst();
     installSetUp().then(workerFirst);
   }
 

@@ -455,7 +455,7 @@ class Runs:
         files, no inline script or style, no plug-ins, forms or base."""
         want = {
             "default-src": ["'none'"], "script-src": ["'self'"], "style-src": ["'self'"],
-            "img-src": ["'self'", "blob:"], "media-src": ["'self'", "blob:"],
+            "img-src": ["'self'"], "media-src": ["'self'", "blob:"],
             "worker-src": ["'self'"], "connect-src": ["'self'"], "manifest-src": ["'self'"],
             "form-action": ["'none'"], "base-uri": ["'none'"],
         }
