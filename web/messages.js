@@ -20,7 +20,9 @@
 //   PROGRESS     {type, id, line, done, total}   at most four a second
 //   END          {type, id, status, outputCreated, quotaExceeded, error,
 //                 output, picture}
-//                output: the finished file, or null; picture: see picture.js
+//                status: duvox's exit status, or null when it did not run
+//                (the storage would not make the output); output: the
+//                finished file, or null; picture: see picture.js
 //   FAULT        {type, id, message}   duvox itself failed (id null: before
 //                                      any run)
 //

@@ -58,7 +58,8 @@
   let ways = null;       // how the ready Worker reads and writes
   let memoryLimit = null;  // the largest output it can hold, in memory
   let runs = 0;
-  let run = null;        // the run going on, or the last one (its output)
+  let run = null;        // the run going on, or the last one
+  let kept = null;       // the last good output: {store, url}, offered and stored
   let focusPending = null;  // where focus goes once it can (a disabled button)
   let launched = false;  // the installed page was opened with files
   let switching = false;  // this page gives way to a new version and loads again
@@ -107,30 +108,10 @@
     if (focusPending && !focusPending.disabled) focusBack(focusPending);
   }
 
-  // ---- storage: nothing kept but the last good output, and nothing left
-  // from closed tabs
+  // ---- storage: nothing kept but the last good output, and nothing of
+  // any other run, nor of closed tabs, once the browser lets go of it
 
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-  // Removes a run's stored output. A Worker that was just terminated may
-  // still hold it open for a moment (the browser closes its handle on its
-  // own time): the removal is tried again until it goes, for up to ten
-  // seconds.
-  async function storedRemove(name) {
-    if (!opfs) return;
-    const until = Date.now() + 10000;
-    for (;;) {
-      try {
-        await (await navigator.storage.getDirectory()).removeEntry(name);
-        return;
-      } catch (e) {
-        const held = e && (e.name === 'NoModificationAllowedError' ||
-                           e.name === 'InvalidStateError');
-        if (!held || Date.now() > until) return;  // gone, or not ours to take
-      }
-      await sleep(100);
-    }
-  }
 
   let tabLocked = null;  // resolves to whether this tab holds its lock
 
@@ -160,57 +141,110 @@
   const PROBE_PREFIX = 'duvox-probe-';
   let workers = 0;
 
-  // What closed or crashed tabs left: each stored output names its tab,
-  // and a tab that still lives holds its lock. Without locks there is no
-  // telling a living tab's output from a leftover, and nothing is removed.
-  // Says whether something left could not be removed yet (a file that a
-  // Worker that just went still holds).
-  async function leftoversRemove() {
-    const state = await navigator.locks.query();
-    const held = new Set([...(state.held || []), ...(state.pending || [])]
-                         .map((lock) => lock.name));
+  // The outputs this tab let go of, each with when to stop looking for it
+  // and who waits for it to go. A Worker stopped mid-run may hold its
+  // output for a while (the browser closes its handle in its own time:
+  // seconds, in Firefox), and one stopped while it created the output may
+  // leave it created after the stop: such a name is looked for until the
+  // sweep's time is over, even when it is not there yet.
+  const FORGET_MS = 60000;
+  const forgotten = new Map();  // name -> {until, late, waiting: [resolve]}
+
+  // Removes run output `name` as soon as the browser lets go of it; `late`:
+  // its Worker was stopped, and the file may appear later still. Resolves
+  // once it is not there (or the sweep's time is over).
+  function forget(name, late) {
+    if (!opfs) return Promise.resolve();
+    return new Promise((resolve) => {
+      const entry = forgotten.get(name) || {waiting: []};
+      entry.until = Date.now() + FORGET_MS;
+      entry.late = entry.late || late;
+      entry.waiting.push(resolve);
+      forgotten.set(name, entry);
+      sweep();
+    });
+  }
+
+  // Whose a stored name is: {kind: 'output' | 'probe', owner: the tab}, or
+  // null for a name that is not the page's.
+  function storedWhose(name) {
+    for (const [prefix, kind] of [[STORE_PREFIX, 'output'], [PROBE_PREFIX, 'probe']]) {
+      if (name.startsWith(prefix)) return {kind, owner: name.slice(prefix.length).split('-')[0]};
+    }
+    return null;
+  }
+
+  // One pass over the origin-private file system: removes this tab's
+  // outputs but the kept one and the one being written, the probes of its
+  // Workers that are gone, and what closed or crashed tabs left (each
+  // stored name names its tab, and a tab that still lives holds its lock;
+  // without locks there is no telling another tab's output from a
+  // leftover, and those stay). Says whether something is left to remove
+  // or to look for.
+  async function sweepOnce(locks) {
+    const living = new Set();  // the locks of the tabs that live
+    if (locks) {
+      const state = await navigator.locks.query();
+      for (const lock of [...(state.held || []), ...(state.pending || [])]) living.add(lock.name);
+    }
     const root = await navigator.storage.getDirectory();
     const names = [];
     for await (const name of root.keys()) names.push(name);
-    let kept = false;
+    const busy = new Set([kept && kept.store, running() && run.store]);
+    const held = new Set();  // could not be removed yet
+
     for (const name of names) {
-      let owner;
-      if (name.startsWith(PROBE_PREFIX)) {
-        if (worker && name.startsWith(worker.probe)) continue;
-        owner = name.slice(PROBE_PREFIX.length).split('-')[0];
-        if (owner !== tab && held.has(STORE_PREFIX + owner)) continue;
-      } else if (name.startsWith(STORE_PREFIX)) {
-        owner = name.slice(STORE_PREFIX.length).split('-')[0];
-        if (owner === tab || held.has(STORE_PREFIX + owner)) continue;
-      } else {
+      const whose = storedWhose(name);
+      if (!whose) continue;
+      if (whose.owner === tab) {
+        if (whose.kind === 'output' && busy.has(name)) continue;
+        if (whose.kind === 'probe' && worker && name.startsWith(worker.probe)) continue;
+      } else if (!locks || living.has(STORE_PREFIX + whose.owner)) {
         continue;
       }
       try {
         await root.removeEntry(name);
       } catch (e) {
         // another tab's load took it first, or it is still held
-        if (!e || e.name !== 'NotFoundError') kept = true;
+        if (!e || e.name !== 'NotFoundError') held.add(name);
       }
     }
-    return kept;
+    // What was let go of and is not there now: its waiters are told; it is
+    // looked for again until its time is over if its Worker was stopped.
+    const now = Date.now();
+    for (const [name, entry] of forgotten) {
+      if (held.has(name) && now <= entry.until) continue;
+      entry.waiting.splice(0).forEach((resolve) => resolve());
+      if (!entry.late || now > entry.until) forgotten.delete(name);
+    }
+    return held.size > 0 || forgotten.size > 0;
   }
 
-  // A tab that was just closed (or navigated away from) lets go of its
-  // lock a moment after the next page starts, and a Worker that went lets
-  // go of its files a while later (seconds, in Firefox): the sweep is made
-  // at load, again a few seconds later, and at each merge, and is made
-  // again each second while something is held, for up to a minute.
+  // The sweep: made at load, again a few seconds later (a tab just closed
+  // lets go of its lock a moment after the next page starts), at each
+  // merge and whenever a run's output is let go of, and again each second
+  // while something is left, for up to a minute.
   const SWEEP_RETRIES = 60;
   let sweeping = false;
+  let sweepAgain = false;
   function sweep(retries = 0) {
-    if (sweeping) return;
+    if (sweeping) {
+      sweepAgain = true;
+      return;
+    }
     sweeping = true;
-    tabLocked.then((held) => {
-      if (held && opfs) return leftoversRemove();
-      return false;
-    }).catch(() => false).then((kept) => {
+    tabLocked.then((locks) => (opfs ? sweepOnce(locks) : false)).catch(() => true).then((left) => {
       sweeping = false;
-      if (kept && retries < SWEEP_RETRIES) setTimeout(() => sweep(retries + 1), 1000);
+      if (sweepAgain) {
+        sweepAgain = false;
+        sweep();
+      } else if (left && retries < SWEEP_RETRIES) {
+        setTimeout(() => sweep(retries + 1), 1000);
+      } else {
+        // Given up: whoever waits goes on.
+        for (const entry of forgotten.values()) entry.waiting.splice(0).forEach((r) => r());
+        forgotten.clear();
+      }
     });
   }
 
@@ -326,9 +360,8 @@
 
   function runStart() {
     if (running() || !worker || !worker.ready || merge.disabled) return;
-    const previous = run;
     const id = ++runs;
-    run = {
+    const r = {
       id,
       name: outname.value,
       worker,
@@ -336,26 +369,25 @@
       focus: document.activeElement,
       heard: Date.now(),
       watchdog: null,
-      url: null,
       over: false,
     };
-    // The last run's output goes before this one's is made, so that the
-    // storage this one finds is all there is.
-    const freed = previous ? runEnd(previous, {end: 'next'}) : null;
-    sweep();
+    run = r;
     noticeHide();
     consoleBox.textContent = '';
     result.removeAttribute('data-end');
     result.removeAttribute('data-exit');
     say(result, '合成中…', 'Merging…');
     bar.value = 0;
-    const refusal = refusalOf(run);
+    const refusal = refusalOf(r);
     if (refusal) {
+      // Nothing starts, and the last good output stays.
       noticeShow(refusal[0], refusal[1]);
-      runEnd(run, {end: 'refused'});
+      runEnd(r, {end: 'refused'});
       return;
     }
-    const r = run;
+    // The last output goes before this one's is made, so that the storage
+    // this one finds is all there is.
+    const freed = outputDrop();
     cancel.hidden = false;
     if (r.focus === merge) cancel.focus();  // before the button is disabled
     buttonUpdate();
@@ -363,7 +395,7 @@
       if (Date.now() - r.heard > SILENCE_MS) runEnd(r, {end: 'hung'});
     }, Math.min(5000, Math.max(50, SILENCE_MS / 4)));
     const files = [in1.files[0], in2.files[0]];
-    Promise.resolve(freed).then(() => {
+    freed.then(() => {
       if (r.over) return;
       r.worker.w.postMessage({type: MSG.RUN, id, in1: files[0], in2: files[1],
                               outName: r.name, store: r.store});
@@ -400,11 +432,18 @@
         noticeShow('ブラウザーの記憶領域が足りなくなりました。ディスクの空きを増やしてからもう一度お試しください。',
                    'The browser ran out of storage for the output. Free some disk space and try again.');
       }
+    } else if (m.status === null) {
+      noticeShow('ブラウザーの記憶領域に出力を作れませんでした: ' + m.error,
+                 'The browser\'s storage would not make the output: ' + m.error);
     } else if (m.error) {
       noticeShow('ファイルを読み書きできませんでした。選んだ後にファイルが変わったか、消えたのかもしれません: ' + m.error,
                  'A file could not be read or written; it may have changed or gone away since it was picked: ' + m.error);
     } else if (m.status === 0 && !ok) {
       noticeShow('duvox は終わりましたが、出力がありません。', 'duvox ended, but there is no output.');
+    }
+    if (m.status === null) {
+      runEnd(run, {end: 'storage'});
+      return;
     }
     runEnd(run, {end: 'exit', status: ok ? 0 : (m.status === 0 ? -1 : m.status),
                  output: ok ? m.output : null, picture: m.picture});
@@ -415,6 +454,8 @@
     fault: ['合成処理が途中で止まりました', 'The merge stopped unexpectedly'],
     hung: ['合成処理から応答がないため止めました', 'No answer from the merge: it was stopped'],
     cancelled: ['取り消しました', 'Cancelled'],
+    storage: ['合成しませんでした (ブラウザーの記憶領域に出力を作れません)',
+              'Not merged: the browser\'s storage would not make the output'],
   };
 
   function duration(ms) {
@@ -422,20 +463,61 @@
                          [ms / 1000 + ' 秒間', ms / 1000 + ' seconds'];
   }
 
+  // The output offered: the download, the player and the picture of run
+  // `r`'s finished `file`, kept stored until the next merge starts.
+  function outputShow(r, file, drawn) {
+    kept = {store: r.store, url: URL.createObjectURL(file)};
+    download.href = kept.url;
+    download.download = r.name;
+    outsize.textContent = r.name + ' (' + file.size.toLocaleString('ja-JP') + ' バイト / bytes)';
+    player.src = kept.url;
+    figure.hidden = true;
+    if (drawn) {
+      try {
+        self.duvoxPicture.draw(drawn, r.name, picture, $('caption'));
+        figure.hidden = false;
+      } catch (e) {
+        picture.textContent = '';  // the merge stands without it
+      }
+    }
+    output.hidden = false;
+  }
+
+  // Lets go of the output offered: the player stops and empties, and the
+  // stored file goes. Resolves once it is gone.
+  function outputDrop() {
+    player.pause();
+    player.removeAttribute('src');
+    player.load();
+    download.removeAttribute('href');
+    download.removeAttribute('download');
+    outsize.textContent = '';
+    picture.textContent = '';
+    figure.hidden = true;
+    output.hidden = true;
+    const was = kept;
+    kept = null;
+    if (!was) {
+      sweep();
+      return Promise.resolve();
+    }
+    URL.revokeObjectURL(was.url);
+    return forget(was.store, false);
+  }
+
   // Ends run `r`, whatever ends it: duvox's own end ({end: 'exit', status,
-  // output, picture}), the page's refusal, a Worker fault, the watchdog,
-  // Cancel, or a new merge ({end: 'next'}), which ends what a finished run
-  // left. The one place where what a run holds is let go.
-  // Resolves once the run's stored output is gone (when it goes).
+  // output, picture}), the page's refusal, a Worker fault, the watchdog or
+  // Cancel. The one place where what a run holds is let go: whatever it
+  // stored goes unless it is a finished output, then offered.
   function runEnd(r, how) {
-    const finishing = !r.over;
-    if (!finishing && how.end !== 'next') return null;
+    if (r.over) return;
     r.over = true;
     clearInterval(r.watchdog);
     r.watchdog = null;
-    if (how.end === 'fault' || how.end === 'hung' || how.end === 'cancelled') {
-      // That Worker may be anywhere in a merge: it goes, and its output
-      // with it.
+    const stopped = how.end === 'fault' || how.end === 'hung' || how.end === 'cancelled';
+    if (stopped) {
+      // That Worker may be anywhere in a merge, making its output too: it
+      // goes, and its output with it, as soon as the browser lets go.
       workerReplace(r.worker);
       if (how.end === 'fault') {
         noticeShow('合成処理が異常終了しました。もう一度お試しください。(' + how.detail + ')',
@@ -446,41 +528,11 @@
                    'The merge said nothing for ' + en + ' and was stopped. Please try again.');
       }
     }
-    const good = finishing && how.end === 'exit' && how.status === 0 && how.output;
-    let removed = null;
-    if (!good) {
-      // Never a half file, and nothing of a run kept once the next starts.
-      removed = storedRemove(r.store);
-      player.pause();
-      player.removeAttribute('src');
-      player.load();
-      if (r.url) URL.revokeObjectURL(r.url);
-      r.url = null;
-      download.removeAttribute('href');
-      download.removeAttribute('download');
-      outsize.textContent = '';
-      picture.textContent = '';
-      figure.hidden = true;
-      output.hidden = true;
-    } else {
-      r.url = URL.createObjectURL(how.output);
-      download.href = r.url;
-      download.download = r.name;
-      outsize.textContent = r.name + ' (' + how.output.size.toLocaleString('ja-JP') +
-                            ' バイト / bytes)';
-      player.src = r.url;
-      figure.hidden = true;
-      if (how.picture) {
-        try {
-          self.duvoxPicture.draw(how.picture, r.name, picture, $('caption'));
-          figure.hidden = false;
-        } catch (e) {
-          picture.textContent = '';  // the merge stands without it
-        }
-      }
-      output.hidden = false;
+    if (how.end === 'exit' && how.status === 0 && how.output) {
+      outputShow(r, how.output, how.picture);
+    } else if (how.end !== 'refused') {
+      forget(r.store, stopped);  // never a half file
     }
-    if (!finishing) return removed;  // the new run has the result line and focus
     progress.hidden = true;
     cancel.hidden = true;
     if (how.end === 'exit') {
@@ -498,7 +550,6 @@
     result.setAttribute('data-end', how.end);
     buttonUpdate();
     focusBack(r.focus === cancel ? merge : r.focus);
-    return removed;
   }
 
   cancel.addEventListener('click', () => {

@@ -244,8 +244,13 @@ mergeInto(LibraryManager.library, {
     //                     or closes the output;
     //   settled()         a promise that resolves when the sink is no longer
     //                     busy;
+    //   closing()         (where bytes may still be on their way when duvox
+    //                     closes the output) a promise that settles once they
+    //                     are all in storage, or failed; fd_close waits for it,
+    //                     so that a failure there fails the close;
     //   finish()          a promise for the finished output as a Blob or File
     //                     (after duvox has closed it);
+    //   abandon()         lets go of an output that is not offered;
     //   failure           null, or {quota: bool, message} once a write failed.
     // A failure seen after the write that caused it (an asynchronous sink)
     // fails the next write or the close, so duvox reports it.
@@ -282,13 +287,26 @@ mergeInto(LibraryManager.library, {
           return written;
         },
         truncate: function(size) {
-          handle.truncate(size);
+          if (sink.failure) PAGEFS.sinkThrow(sink);
+          try {
+            handle.truncate(size);
+          } catch (e) {
+            PAGEFS.sinkFail(sink, e);
+            PAGEFS.sinkThrow(sink);
+          }
           sink.size = size;
         },
         busy: function() { return false; },
         settled: function() { return Promise.resolve(); },
+        closing: function() {
+          try {
+            handle.flush();
+          } catch (e) {
+            PAGEFS.sinkFail(sink, e);
+          }
+          return Promise.resolve();
+        },
         finish: async function() {
-          handle.flush();
           handle.close();
           return getFile();
         },
@@ -305,6 +323,7 @@ mergeInto(LibraryManager.library, {
     // file takes the bytes when the stream is closed.
     writableSink: function(writable, getFile, limit) {
       var queued = 0;
+      var closed = false;
       var waiting = [];
       var tail = Promise.resolve();
       var wake = function() {
@@ -348,18 +367,25 @@ mergeInto(LibraryManager.library, {
             wake();
           });
         },
-        // Waits for every write; the close below then finds any failure.
-        drained: function() {
+        // Waits for every write, then closes the stream, which is when the
+        // file takes the bytes (and when a browser may find it has no room).
+        closing: function() {
+          tail = tail.then(function() {
+            if (sink.failure) return null;
+            return writable.close().then(function() { closed = true; });
+          }).catch(function(e) {
+            PAGEFS.sinkFail(sink, e);
+          });
           return tail;
         },
         finish: async function() {
           await tail;
           if (sink.failure) throw new Error(sink.failure.message);
-          await writable.close();
+          if (!closed) throw new Error('the output was not closed');
           return getFile();
         },
         abandon: function() {
-          tail.then(function() { return writable.abort(); }).catch(function() {});
+          tail.then(function() { return closed ? null : writable.abort(); }).catch(function() {});
         },
       };
       return sink;
@@ -410,11 +436,17 @@ mergeInto(LibraryManager.library, {
           return bytes.byteLength;
         },
         truncate: function(size) {
-          pieces.length = Math.min(pieces.length, Math.ceil(size / PIECE));
-          // What lies past the end in the last piece reads as zeros, as a
-          // file grown again after a truncation does.
-          if (size % PIECE && pieces[pieces.length - 1]) {
-            pieceBytes(pieces.length - 1).fill(0, size % PIECE);
+          if (size < sink.size) {
+            // What lies past the new end reads as zeros when the file grows
+            // again: the pieces past it go, and the rest of its own piece
+            // is zeroed. (Grown, the file reads as zeros past its old end
+            // already.)
+            var last = Math.floor(size / PIECE);
+            pieces.length = Math.min(pieces.length, Math.ceil(size / PIECE));
+            if (size % PIECE && pieces[last]) pieceBytes(last).fill(0, size % PIECE);
+          } else if (size > limit) {
+            sink.failure = {quota: true, message: 'the output would pass ' + limit + ' bytes'};
+            PAGEFS.sinkThrow(sink);
           }
           sink.size = size;
         },
@@ -604,16 +636,17 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // Closing the output waits for every write on its way, so that a write
-  // that fails late fails the close, which duvox reports.
+  // Closing the output waits until its bytes are in storage, so that a
+  // write that fails late, or storage that has no room at the close, fails
+  // the close, which duvox reports.
   fd_close__deps: ['$PAGEFS', '$SYSCALLS', '$FS', '$Asyncify'],
   fd_close: function(fd) {
     try {
       var stream = SYSCALLS.getStreamFromFD(fd);
       var sink = stream.node.sink;
-      if (sink && sink.drained) {
+      if (sink && sink.closing) {
         PAGEFS.sleep(function(done) {
-          sink.drained().then(function() { done(false); });
+          sink.closing().then(function() { done(false); });
         });
         if (Asyncify.state === Asyncify.State.Unwinding) return 0;
       }

@@ -156,14 +156,23 @@ async function sinkOpen(M, store) {
 async function run({id, in1, in2, outName, store}) {
   const M = await moduleGet();
   runId = id;
-  const sink = await sinkOpen(M, store);
+  let sink;
+  try {
+    sink = await sinkOpen(M, store);
+  } catch (e) {
+    // The storage would not make the output (no room, or no way): duvox
+    // does not run.
+    post({type: MSG.END, id, status: null, outputCreated: false,
+          quotaExceeded: !!(e && e.name === 'QuotaExceededError'), error: errorText(e),
+          output: null, picture: null});
+    return;
+  }
   const names = inputNames(in1.name, in2.name);
   const dir = '/run' + (++runs);
   let status = -1;
   let state = {};
   let output = null;
   let picture = null;
-  let error = null;
   try {
     M.FS.mkdir(dir);
     const mounted = M.FS.mount(M.PAGEFS, {
@@ -178,9 +187,9 @@ async function run({id, in1, in2, outName, store}) {
       try {
         output = await sink.finish();
       } catch (e) {
-        // duvox has closed its output, but the browser would not keep it:
-        // nothing is offered.
-        error = errorText(e);
+        // duvox has closed its output, but the browser would not give it
+        // back: nothing is offered.
+        M.PAGEFS.sinkFail(sink, e);
       }
       if (output) {
         try {
@@ -204,7 +213,7 @@ async function run({id, in1, in2, outName, store}) {
   const failure = sink.failure;
   post({type: MSG.END, id, status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!(failure && failure.quota),
-        error: state.error || error || (failure && !failure.quota ? failure.message : null),
+        error: state.error || (failure && !failure.quota ? failure.message : null),
         output, picture});
 }
 
