@@ -12,9 +12,12 @@
 #     removed again;
 #   - the tar.gz: unpacked, its duvox run on the examples; the glibc version
 #     its binary needs must be the one the README names;
-#   - the zips: exactly duvox.exe, README.txt and LICENSE.txt (CR LF), the
-#     win64 duvox.exe run under Wine on the examples with the same results
-#     as on Linux, the version resource of both .exe files read back;
+#   - the zips: exactly duvox.exe, README.txt, LICENSE.txt and docs/ (its
+#     pages and the README CR LF), the win64 duvox.exe run under Wine on the
+#     examples with the same results as on Linux, the version resource of
+#     both .exe files read back;
+#   - in every package but the web zip, the README's links and the pages'
+#     links lead to files the package holds (tests/links_test.py);
 #   - the web zip: exactly the site the package-web build made, with the
 #     licence (.ci/web.sh drives that site in a browser);
 #   - the manual pages: mandoc -Tlint, groff -ww and man without a word;
@@ -153,15 +156,23 @@ echo "manual pages: clean under mandoc -Tlint, groff -ww and man --warnings"
 # ---- cmake --install
 cmake --install build/package --prefix "$PWD/$scratch/prefix" >/dev/null
 (cd "$scratch/prefix" && find . -type f | sort) >"$scratch/installed"
-printf '%s\n' ./bin/duvox ./share/doc/duvox/LICENSE ./share/doc/duvox/README.md \
-  ./share/man/ja/man1/duvox.1 ./share/man/man1/duvox.1 >"$scratch/expected"
+# docs/ as the source has it, beside the README, so that its links lead
+# somewhere once installed.
+docs=$(cd docs && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort)
+{ printf '%s\n' ./bin/duvox ./share/doc/duvox/LICENSE ./share/doc/duvox/README.md \
+    ./share/man/ja/man1/duvox.1 ./share/man/man1/duvox.1
+  printf './share/doc/duvox/docs/%s\n' $docs; } | sort >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/installed" || fail "cmake --install installs another tree"
+/usr/bin/python3 tests/links_test.py "$scratch/prefix/share/doc/duvox" ||
+  fail "cmake --install: the README's or the pages' links lead nowhere"
 
 # ---- the tar.gz
 tar -xzf "$tgz" -C "$scratch"
 top=$scratch/duvox-$version-linux-x86_64
 (cd "$top" && find . -type f | sort) | diff -u "$scratch/expected" - ||
   fail "$tgz holds another tree"
+/usr/bin/python3 tests/links_test.py "$top/share/doc/duvox" ||
+  fail "$tgz: the README's or the pages' links lead nowhere"
 run_examples "$PWD/$top/bin/duvox" "$scratch/run-tgz"
 check_examples "$scratch/run-tgz"
 glibc=$(objdump -T "$top/bin/duvox" | grep -o 'GLIBC_[0-9.]*' | sort -Vu | tail -1)
@@ -178,9 +189,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 [[ $depends =~ ^libc6\ \(\>=\ 2\.[0-9]+\)$ ]] || fail "$deb: Depends: $depends"
 dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/deb-files"
 for f in ./usr/bin/duvox ./usr/share/man/man1/duvox.1.gz ./usr/share/man/ja/man1/duvox.1.gz \
-         ./usr/share/doc/duvox/copyright ./usr/share/doc/duvox/changelog.gz; do
+         ./usr/share/doc/duvox/copyright ./usr/share/doc/duvox/changelog.gz \
+         ./usr/share/doc/duvox/README.md $(printf './usr/share/doc/duvox/docs/%s ' $docs); do
   grep -qxF "$f" "$scratch/deb-files" || fail "$deb lacks $f"
 done
+dpkg-deb -x "$deb" "$scratch/deb-tree"
+/usr/bin/python3 tests/links_test.py "$scratch/deb-tree/usr/share/doc/duvox" ||
+  fail "$deb: the README's or the pages' links lead nowhere"
 
 dpkg -s duvox >/dev/null 2>&1 && apt-get purge -y duvox
 # A minimal image may keep dpkg from unpacking manual pages: let them in.
@@ -209,11 +224,12 @@ echo ".deb: lintian without errors, installed, run, manual pages found, removed"
 for z in "$zip32:win32:pei-i386" "$zip64:win64:pei-x86-64"; do
   IFS=: read -r zip arch format <<<"$z"
   unzip -Z1 "$zip" | sort >"$scratch/$arch-files"
-  printf "duvox-$version-$arch/%s\n" LICENSE.txt README.txt duvox.exe |
+  printf "duvox-$version-$arch/%s\n" LICENSE.txt README.txt duvox.exe docs/ \
+    $(printf 'docs/%s ' $docs) | sort |
     diff -u - "$scratch/$arch-files" || fail "$zip holds other files"
   unzip -q -o "$zip" -d "$scratch"
   dir=$scratch/duvox-$version-$arch
-  for txt in README.txt LICENSE.txt; do
+  for txt in README.txt LICENSE.txt $(cd "$dir" && ls docs/*.md); do
     /usr/bin/python3 - "$dir/$txt" <<'EOF' || fail "$dir/$txt: not CR LF text"
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -221,6 +237,33 @@ lone = data.replace(b"\r\n", b"").count(b"\n") + data.replace(b"\r\n", b"").coun
 sys.exit(1 if lone or not data.endswith(b"\r\n") else 0)
 EOF
   done
+  # The links of README.txt and of the pages beside it (which name the
+  # README README.txt) lead to files the zip holds.
+  /usr/bin/python3 - "$dir" <<'EOF' || fail "$zip: the README's or the pages' links lead nowhere"
+import os
+import sys
+from urllib.parse import unquote
+
+sys.path.insert(0, "tests")
+from links_test import SCHEME, links  # noqa: E402
+
+top = os.path.realpath(sys.argv[1])
+pages = ["README.txt"] + ["docs/" + n for n in sorted(os.listdir(os.path.join(top, "docs")))
+                          if n.endswith(".md")]
+faults = []
+for page in pages:
+    with open(os.path.join(top, page), encoding="utf-8-sig") as f:
+        text = f.read().replace("\r\n", "\n")
+    for line, target in links(text):
+        path = unquote(target.partition("#")[0])
+        if SCHEME.match(target) or target.startswith("//") or not path:
+            continue
+        dest = os.path.realpath(os.path.join(top, os.path.dirname(page), path))
+        if os.path.commonpath([top, dest]) != top or not os.path.isfile(dest):
+            faults.append(f"{page}:{line}: {target}: not in the zip")
+print("\n".join(faults) if faults else f"{top}: every link leads to a file of the zip")
+sys.exit(1 if faults else 0)
+EOF
   objdump_=$( [ "$arch" = win32 ] && echo i686-w64-mingw32-objdump || echo x86_64-w64-mingw32-objdump )
   "$objdump_" -f "$dir/duvox.exe" | grep -q "file format $format\$" ||
     fail "$dir/duvox.exe is not $format"

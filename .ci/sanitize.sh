@@ -5,6 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ libgtest-dev libgmock-dev python3 libc-bin
+bash .ci/apt.sh sox ffmpeg python3-soundfile python3-numpy libsndfile1 \
+  sndfile-programs hydrogen-data eiskaltdcpp-sounds  # crosscheck.any_pcm
 asan=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export ASAN_OPTIONS=$asan:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -61,4 +61,10 @@ page() {
 page chromium --big --medium
 page firefox --big --medium
 page webkit --medium
+
+# Every kind of output --any-pcm writes, through each engine's
+# decodeAudioData (tests/web/decode_check.py).
+for engine in chromium firefox webkit; do
+  /usr/bin/python3 tests/web/decode_check.py build/release/duvox --engine "$engine" || status=1
+done
 exit $status

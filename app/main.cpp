@@ -1,13 +1,19 @@
 // duvox: builds one stereo WAV file out of two.
 //
 //   duvox in1.wav in2.wav out.wav
+//   duvox --any-pcm in1.wav in2.wav out.wav
+//   duvox --help | --version
 //
 // Both inputs are inspected and reported, must be stereo PCM with 8 or 16
 // bits per sample and agree in rate, sample size and byte rate. The output's
 // left channel is the longer input's left channel; its right channel is the
 // shorter input's left channel, then the longer input's own right channel
-// once the shorter one has run out. Exit status 0 on success, -1 on failure.
+// once the shorter one has run out. --any-pcm also takes 24 and 32-bit
+// integers, floats, mono inputs and RF64 files, and converts the pair to
+// the one sample format that holds both. Exit status 0 on success, -1 on
+// failure.
 #include <cstdio>
+#include <cstring>
 
 #include "common/wavConsole.h"
 #include "common/wavPort.h"
@@ -19,25 +25,43 @@ namespace {
 
 void printUsage() { wavPrint(stderr, kTextUsage); }
 
+bool argIs(const char* arg, const char* option) {
+  return std::strcmp(arg, option) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // On Windows, the names exactly as the user typed them.
   wavArgsGet(&argc, &argv);
+  // Three names are always three files, whatever they begin with; an
+  // option stands only before them.
+  WavMode mode = WavMode::kStereo816;
+  if (argc == 2 && argIs(argv[1], "--help")) {
+    wavPrint(stdout, kTextUsage);
+    wavPrint(stdout, kTextOptions);
+    return 0;
+  }
+  if (argc == 2 && argIs(argv[1], "--version")) {
+    wavPrint(stdout, kTextVersion);
+    return 0;
+  }
+  if (argc == 5 && argIs(argv[1], "--any-pcm")) {
+    mode = WavMode::kAnyPcm;
+    --argc;
+    ++argv;
+  }
   if (argc != 4) {
     printUsage();
     return -1;
   }
   WavNamePair names{argv[1], argv[2]};
   WavInfoPair infos;
-  if (wavInfoRead(argv[1], &infos.first) != 0) return -1;
-  if (wavInfoRead(argv[2], &infos.second) != 0) return -1;
+  if (wavInfoRead(argv[1], &infos.first, mode) != 0) return -1;
+  if (wavInfoRead(argv[2], &infos.second, mode) != 0) return -1;
   // Only now, with both inputs reported in full.
-  if (infos.first.channels != 2 || infos.second.channels != 2) {
-    wavPrint(stderr, kTextNotStereo);
-    return -1;
-  }
-  if (wavFileWrite(&names, argv[3], &infos) != 0) return -1;
+  if (wavChannelsCheck(names, infos, mode) != 0) return -1;
+  if (wavFileWrite(&names, argv[3], &infos, mode) != 0) return -1;
   wavPrint(stdout, kTextMerged, argv[1], argv[2], argv[3]);
   return 0;
 }

@@ -1,12 +1,25 @@
 #!/usr/bin/env python3
 """Times duvox against cp of the longer input on large generated inputs.
 
-For every size and for 16-bit and 8-bit samples it writes a pair of stereo
-PCM WAV files into a scratch folder (the first of the given size, the second
-about 60% of it), runs each command once to warm up, then times both over
-several runs that alternate between them. The output is removed before
-every run, outside the timing, so each run writes a fresh file. Peak memory
-comes from GNU time (%M, maximum resident set in KiB) in separate runs.
+For every size and every kind of pair it writes two WAV files into a scratch
+folder (the first of the given size, the second with about 60% of its
+frames), runs each command once to warm up, then times both over several
+runs that alternate between them. The output is removed before every run,
+outside the timing, so each run writes a fresh file. Peak memory comes from
+GNU time (%M, maximum resident set in KiB) in separate runs; its growth is
+that peak less the peak of duvox run without arguments (the program alone,
+printing its usage).
+
+The kinds of pair (--pairs):
+  16       two stereo 16-bit PCM files, merged as plain `duvox a b out`
+  8        the same with 8-bit samples
+  24       two stereo 24-bit files in the extensible format (as sox and
+           ffmpeg write them), merged with --any-pcm: same format, no
+           conversion
+  24+16m   a stereo 24-bit extensible file and a shorter mono 16-bit PCM
+           file, merged with --any-pcm: the mono input is widened to 24 bits
+In every pair the first file is the longer, so `cp` copies the input whose
+size the output has (give or take the header).
 
 Usually started by bench/run.sh, which builds duvox first.
 """
@@ -44,20 +57,30 @@ def human(size):
     return str(size)
 
 
-def wav_header(bits, data_size, rate=44100):
-    block_align = 2 * bits // 8
-    return struct.pack(
-        "<4sI4s4sIHHIIHH4sI",
-        b"RIFF", 36 + data_size, b"WAVE",
-        b"fmt ", 16, 1, 2, rate, rate * block_align, block_align, bits,
-        b"data", data_size)
+# The PCM sub-format of the extensible format.
+GUID_PCM = bytes.fromhex("0100000000001000800000aa00389b71")
 
 
-def write_wav(path, bits, data_size, seed):
-    """A canonical 44-byte header, then data_size bytes of noise."""
+def wav_header(bits, data_size, rate=44100, channels=2, extensible=False):
+    """A canonical 44-byte header; or, extensible, the 68-byte header with a
+    40-byte "fmt " chunk that sox and ffmpeg write for 24-bit samples."""
+    block_align = channels * bits // 8
+    fmt = struct.pack("<HHIIHH", 0xFFFE if extensible else 1, channels, rate,
+                      rate * block_align, block_align, bits)
+    if extensible:
+        mask = 3 if channels == 2 else 4  # front left+right; front centre
+        fmt += struct.pack("<HHI16s", 22, bits, mask, GUID_PCM)
+    return (struct.pack("<4sI4s4sI", b"RIFF", 4 + 8 + len(fmt) + 8 + data_size,
+                        b"WAVE", b"fmt ", len(fmt))
+            + fmt + struct.pack("<4sI", b"data", data_size))
+
+
+def write_wav(path, bits, data_size, seed, channels=2, extensible=False):
+    """The header, then data_size bytes of noise."""
     noise = random.Random(seed).randbytes(CHUNK)
     with open(path, "wb") as f:
-        f.write(wav_header(bits, data_size))
+        f.write(wav_header(bits, data_size, channels=channels,
+                           extensible=extensible))
         left = data_size
         while left >= CHUNK:
             f.write(noise)
@@ -65,16 +88,44 @@ def write_wav(path, bits, data_size, seed):
         f.write(noise[:left])
 
 
-def make_pair(folder, bits, size):
-    """Writes the pair for one width and size; returns (longer, shorter)."""
-    frame = 2 * bits // 8
-    first_data = (size - 44) // frame * frame
-    second_data = first_data * 3 // 5 // frame * frame
-    a = os.path.join(folder, f"a{bits}.wav")
-    b = os.path.join(folder, f"b{bits}.wav")
-    write_wav(a, bits, first_data, seed=bits)
-    write_wav(b, bits, second_data, seed=bits + 1)
-    return a, b
+# Each kind of pair: whether duvox needs --any-pcm, each input's (bits,
+# channels, extensible), and the output's bytes per sample and header size
+# (docs/using.md, "The output's header").
+PAIRS = {
+    "16": {"any_pcm": False, "inputs": ((16, 2, False), (16, 2, False)),
+           "out_bytes": 2, "out_header": 44},
+    "8": {"any_pcm": False, "inputs": ((8, 2, False), (8, 2, False)),
+          "out_bytes": 1, "out_header": 44},
+    "24": {"any_pcm": True, "inputs": ((24, 2, True), (24, 2, True)),
+           "out_bytes": 3, "out_header": 80},
+    "24+16m": {"any_pcm": True, "inputs": ((24, 2, True), (16, 1, False)),
+               "out_bytes": 3, "out_header": 80},
+}
+SEEDS = {"16": 16, "8": 8, "24": 24, "24+16m": 40}
+
+
+def make_pair(folder, kind, size):
+    """Writes the pair for one kind and size; returns (longer, shorter,
+    the output's expected size)."""
+    pair = PAIRS[kind]
+    (bits1, ch1, ext1), (bits2, ch2, ext2) = pair["inputs"]
+    frame1, frame2 = ch1 * bits1 // 8, ch2 * bits2 // 8
+    header1 = len(wav_header(bits1, 0, channels=ch1, extensible=ext1))
+    first_data = (size - header1) // frame1 * frame1
+    if pair["any_pcm"]:
+        second_data = first_data // frame1 * 3 // 5 * frame2
+    else:
+        # As this benchmark has always made its plain pairs.
+        second_data = first_data * 3 // 5 // frame2 * frame2
+    tag = kind.replace("+", "-")
+    a = os.path.join(folder, f"a{tag}.wav")
+    b = os.path.join(folder, f"b{tag}.wav")
+    seed = SEEDS[kind]
+    write_wav(a, bits1, first_data, seed=seed, channels=ch1, extensible=ext1)
+    write_wav(b, bits2, second_data, seed=seed + 1, channels=ch2, extensible=ext2)
+    out_size = (pair["out_header"]
+                + first_data // frame1 * 2 * pair["out_bytes"])
+    return a, b, out_size
 
 
 # With --stderr-tty, every command's standard error is a pseudo-terminal,
@@ -137,40 +188,69 @@ def peak_rss_kib(cmd, folder, out, runs=3):
     return peak
 
 
-def bench_one(duvox, folder, bits, size, runs):
-    a, b = make_pair(folder, bits, size)
+def idle_rss_kib(duvox, folder, runs=3):
+    """The smallest peak resident set of duvox without arguments: the
+    program alone, which prints its usage and ends (status -1)."""
+    report = os.path.join(folder, "time.txt")
+    low = None
+    for _ in range(runs):
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, duvox],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(report) as f:
+            kib = int(f.read().split()[-1])
+        low = kib if low is None else min(low, kib)
+    os.remove(report)
+    return low
+
+
+def bench_one(duvox, folder, kind, size, runs, compare=None):
+    a, b, out_size = make_pair(folder, kind, size)
     out = os.path.join(folder, "out.wav")
+    option = ["--any-pcm"] if PAIRS[kind]["any_pcm"] else []
     commands = {
-        "duvox": [duvox, a, b, out],
+        "duvox": [duvox] + option + [a, b, out],
         "cp": ["cp", a, out],
     }
-    # Sanity: the merge succeeds and writes exactly the longer input's size.
+    # Sanity: the merge succeeds and writes the output's exact size (for a
+    # plain pair, the longer input's).
     fresh(out)
     run(commands["duvox"])
-    if os.path.getsize(out) != os.path.getsize(a):
-        sys.exit(f"unexpected output size for {human(size)} {bits}-bit")
+    if os.path.getsize(out) != out_size:
+        sys.exit(f"unexpected output size for {human(size)} {kind}: "
+                 f"{os.path.getsize(out)}, expected {out_size}")
+    # Another duvox (--compare), timed in the same rounds where it merges
+    # the pair into as many bytes; an older one may refuse --any-pcm.
+    if compare:
+        fresh(out)
+        other = [compare] + option + [a, b, out]
+        if (subprocess.run(other, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL).returncode == 0
+                and os.path.getsize(out) == out_size):
+            commands["other"] = other
 
     for cmd in commands.values():  # warm-up, untimed
         timed(cmd, out)
     times = {name: [] for name in commands}
     order = list(commands)
     for i in range(runs):
-        # Alternate, and swap the order every round so neither command
-        # always runs right after the other.
-        for name in (order if i % 2 == 0 else order[::-1]):
+        # Each round in another order (with two commands: alternately
+        # swapped), so no command always runs right after another.
+        k = i % len(order)
+        for name in order[k:] + order[:k]:
             times[name].append(timed(commands[name], out))
     rss = {name: peak_rss_kib(cmd, folder, out) for name, cmd in commands.items()}
-    out_gib = os.path.getsize(a) / GIB
+    out_gib = out_size / GIB
     for path in (a, b, out):
         os.remove(path)
 
     med = {name: statistics.median(t) for name, t in times.items()}
     return {
-        "bits": bits, "size": size, "out_gib": out_gib,
+        "kind": kind, "size": size, "out_gib": out_gib,
         "duvox": med["duvox"], "cp": med["cp"],
         "duvox_min": min(times["duvox"]), "cp_min": min(times["cp"]),
         "ratio": med["duvox"] / med["cp"],
         "duvox_rss": rss["duvox"], "cp_rss": rss["cp"],
+        "other": med.get("other"),
     }
 
 
@@ -180,38 +260,57 @@ def main():
     parser.add_argument("--dir", required=True, help="scratch folder")
     parser.add_argument("--runs", type=int, default=7,
                         help="timed runs per command (default 7)")
-    parser.add_argument("--bits", default="16,8",
-                        help="sample widths to run (default 16,8)")
+    parser.add_argument("--pairs", default=",".join(PAIRS),
+                        help="kinds of pair to run, of " + ", ".join(PAIRS)
+                        + " (default all)")
+    parser.add_argument("--bits",
+                        help="the plain pairs only, by width: 16 and/or 8 "
+                        "(instead of --pairs)")
+    parser.add_argument("--compare",
+                        help="another duvox binary, timed in the same rounds")
     parser.add_argument("--stderr-tty", action="store_true",
                         help="standard error on a pseudo-terminal")
     parser.add_argument("sizes", nargs="*", type=parse_size,
                         default=[parse_size(s) for s in ("100M", "400M", "1G")])
     args = parser.parse_args()
-    widths = [int(w) for w in args.bits.split(",")]
-    if any(w not in (8, 16) for w in widths) or args.runs < 1:
-        parser.error("--bits takes 8 and/or 16, --runs at least 1")
+    kinds = (args.bits if args.bits is not None else args.pairs).split(",")
+    allowed = ("16", "8") if args.bits is not None else tuple(PAIRS)
+    if any(k not in allowed for k in kinds) or args.runs < 1:
+        parser.error(f"--pairs takes {', '.join(PAIRS)}; --bits 8 and/or 16; "
+                     "--runs at least 1")
     if args.stderr_tty:
         tty_open()
 
+    idle = idle_rss_kib(args.duvox, args.dir)
     print(f"duvox: {args.duvox}\nscratch: {args.dir}\n"
           f"{args.runs} alternating runs per command after one warm-up; "
-          f"second input ~60% of the first; medians in seconds; "
-          f"s/GiB per GiB of output; RSS = GNU time %M in KiB; "
+          f"second input ~60% of the first's frames; medians in seconds; "
+          f"s/GiB per GiB of output; RSS = GNU time %M in KiB; growth = "
+          f"duvox RSS less {idle} KiB (duvox alone, printing its usage); "
           f"standard error on {'a terminal' if TTY is not None else 'a pipe'}\n")
-    header = (f"{'bits':>4} {'size':>6} {'duvox s':>8} {'cp s':>7} "
+    header = (f"{'pair':>6} {'size':>6} {'duvox s':>8} {'cp s':>7} "
               f"{'ratio':>6} {'duvox s/GiB':>11} {'cp s/GiB':>9} "
-              f"{'duvox RSS':>9} {'cp RSS':>7}")
+              f"{'duvox RSS':>9} {'growth':>6} {'cp RSS':>7}"
+              + (f" {'other s':>8} {'duvox/other':>11}" if args.compare else ""))
+    if args.compare:
+        print(f"other: {args.compare}")
     print(header)
     print("-" * len(header))
     sys.stdout.flush()
-    for bits in widths:
+    for kind in kinds:
         for size in args.sizes:
-            r = bench_one(args.duvox, args.dir, bits, size, args.runs)
-            print(f"{bits:>4} {human(size):>6} {r['duvox']:>8.3f} "
-                  f"{r['cp']:>7.3f} {r['ratio']:>6.2f} "
-                  f"{r['duvox'] / r['out_gib']:>11.3f} "
-                  f"{r['cp'] / r['out_gib']:>9.3f} "
-                  f"{r['duvox_rss']:>9} {r['cp_rss']:>7}")
+            r = bench_one(args.duvox, args.dir, kind, size, args.runs,
+                          args.compare)
+            line = (f"{kind:>6} {human(size):>6} {r['duvox']:>8.3f} "
+                    f"{r['cp']:>7.3f} {r['ratio']:>6.2f} "
+                    f"{r['duvox'] / r['out_gib']:>11.3f} "
+                    f"{r['cp'] / r['out_gib']:>9.3f} "
+                    f"{r['duvox_rss']:>9} {r['duvox_rss'] - idle:>6} "
+                    f"{r['cp_rss']:>7}")
+            if args.compare:
+                line += (f" {r['other']:>8.3f} {r['duvox'] / r['other']:>11.2f}"
+                         if r["other"] else f" {'-':>8} {'-':>11}")
+            print(line)
             sys.stdout.flush()
 
 

@@ -2,12 +2,13 @@
 #
 #   cmake --install <build> --prefix <dir>
 #     bin/duvox (duvox.exe on Windows), share/man/man1/duvox.1,
-#     share/man/ja/man1/duvox.1, share/doc/duvox/README.md and LICENSE
+#     share/man/ja/man1/duvox.1, share/doc/duvox/README.md and LICENSE,
+#     share/doc/duvox/docs/ (every file of docs/)
 #   cpack --config <build>/CPackConfig.cmake
 #     Linux:   duvox-<version>-linux-<cpu>.tar.gz (the installed tree) and
 #              duvox_<version>_<arch>.deb
 #     Windows: duvox-<version>-win32.zip or -win64.zip (duvox.exe,
-#              README.txt, LICENSE.txt with CR LF line ends)
+#              README.txt, LICENSE.txt, docs/: text with CR LF line ends)
 #     the page (emscripten): duvox-<version>-web.zip (the site)
 include(GNUInstallDirs)
 
@@ -48,6 +49,14 @@ install(FILES ${PROJECT_BINARY_DIR}/man/duvox.1
 install(FILES ${PROJECT_BINARY_DIR}/man/ja/duvox.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The documentation beside the README, as in the source tree, so that the
+# README's links (docs/using.md, docs/merge.svg, ...) and the pages' links
+# back to it (../README.md) lead somewhere once installed. The .deb keeps
+# them uncompressed too: Debian's "compress plain text unless it is small"
+# is a should, lintian does not ask for it, and README.md.gz would break
+# every link.
+file(GLOB DUVOX_DOC_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*)
+install(FILES ${DUVOX_DOC_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
 
 set(DUVOX_PACKAGE_CONTACT "The duvox authors <duvox@example.org>" CACHE STRING
     "Maintainer of the Debian package: a name and an address")
@@ -64,29 +73,49 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_SOURCE_GENERATOR "")
 
 if(WIN32)
-  # What a Windows user unpacks: the program beside its README and licence,
-  # as text files with CR LF line ends (and a UTF-8 byte order mark on the
-  # README, so that any Notepad reads its Japanese as UTF-8). This is an
-  # install component of its own that a plain `cmake --install` leaves out.
+  # What a Windows user unpacks: the program beside its README, licence and
+  # docs/, as text files with CR LF line ends (and a UTF-8 byte order mark
+  # on the README and the pages, so that any Notepad reads their Japanese
+  # as UTF-8). The pages keep their names, so the README's links lead to
+  # them; their links back to the README name README.txt, as it is called
+  # here. The pictures are copied as they are. This is an install component
+  # of its own that a plain `cmake --install` leaves out.
   string(ASCII 239 187 191 utf8Bom)
-  foreach(doc README.md:README.txt LICENSE:LICENSE.txt)
+  set(zipTexts README.md:README.txt LICENSE:LICENSE.txt)
+  set(zipPictures "")
+  foreach(file ${DUVOX_DOC_FILES})
+    get_filename_component(name ${file} NAME)
+    if(name MATCHES "\\.md$")
+      list(APPEND zipTexts docs/${name}:docs/${name})
+    else()
+      list(APPEND zipPictures ${file})
+    endif()
+  endforeach()
+  set(zipDocs "")
+  foreach(doc ${zipTexts})
     string(REPLACE ":" ";" doc ${doc})
     list(GET doc 0 source)
     list(GET doc 1 target)
     file(READ ${PROJECT_SOURCE_DIR}/${source} text)
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
-    if(source STREQUAL "README.md")
+    if(source MATCHES "\\.md$")
+      string(REPLACE "](../README.md" "](../README.txt" text "${text}")
       set(text "${utf8Bom}${text}")
     endif()
     file(WRITE ${PROJECT_BINARY_DIR}/zip/${target} "${text}")
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                  ${PROJECT_SOURCE_DIR}/${source})
+    if(target MATCHES "^docs/")
+      list(APPEND zipDocs ${PROJECT_BINARY_DIR}/zip/${target})
+    endif()
   endforeach()
   install(TARGETS duvox RUNTIME DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_BINARY_DIR}/zip/README.txt
                 ${PROJECT_BINARY_DIR}/zip/LICENSE.txt
           DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
+  install(FILES ${zipDocs} ${zipPictures}
+          DESTINATION docs COMPONENT zip EXCLUDE_FROM_ALL)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
@@ -115,7 +144,10 @@ sample rate), reports every chunk and the format of each, and writes a
 stereo WAV file as long as the longer input. Its left channel is the longer
 input's left channel; its right channel is the shorter input's left
 channel, then the longer input's own right channel. Samples are copied as
-they are, without mixing or conversion. Messages are in Japanese.")
+they are, without mixing or gain. With the option --any-pcm it also
+merges 24- and 32-bit integer and 32- and 64-bit float samples, mono inputs,
+the extensible format and RF64 files of the same sample rate, converting
+without loss where the two formats differ. Messages are in Japanese.")
   # Debian's layout inside the staged tree: gzipped manual pages, a
   # machine-readable copyright file in place of LICENSE, and a changelog.
   set(CPACK_DUVOX_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)

@@ -43,4 +43,14 @@ void wavProgressStart(std::uint64_t total);
 void wavProgressUpdate(std::uint64_t done);
 void wavProgressEnd();
 
+// Shows a copy's progress for as long as it lives, and erases it on every
+// way out of the copy.
+class WavProgressScope {
+ public:
+  explicit WavProgressScope(std::uint64_t total) { wavProgressStart(total); }
+  WavProgressScope(const WavProgressScope&) = delete;
+  WavProgressScope& operator=(const WavProgressScope&) = delete;
+  ~WavProgressScope() { wavProgressEnd(); }
+};
+
 #endif  // DUVOX_COMMON_WAVCONSOLE_H_

@@ -1,5 +1,5 @@
-// Fuzz target: the inspection of one input file. The whole fuzz input is
-// the file.
+// Fuzz target: the inspection of one input file, in both modes. The whole
+// fuzz input is the file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,18 +11,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const std::string name = fuzzPath("in.wav");
   fuzzFileWrite(name, data, size);
-  WavInfo info;
-  int result = 0;
-  {
-    FuzzQuiet quiet;
-    result = wavInfoRead(name.c_str(), &info);
+  for (const WavMode mode : {WavMode::kStereo816, WavMode::kAnyPcm}) {
+    WavInfo info;
+    int result = 0;
+    {
+      FuzzQuiet quiet;
+      result = wavInfoRead(name.c_str(), &info, mode);
+    }
+    if (result != 0) continue;
+    // An accepted file has what the merge relies on: a sample format it
+    // can copy, whose size is the declared one, and sample data that
+    // starts after a chunk header in the file.
+    const unsigned bytes = wavSampleBytesGet(info.sampleFormat);
+    const bool sizeOk =
+        mode == WavMode::kAnyPcm
+            ? bytes > 0 && info.bitsPerSample == 8 * bytes
+            : info.bitsPerSample == 8 || info.bitsPerSample == 16;
+    const bool offsetOk = info.dataOffset >= 20 &&
+                          info.dataOffset <= static_cast<std::int64_t>(size);
+    if (!sizeOk || !offsetOk) __builtin_trap();
   }
-  // An accepted file has what the merge relies on: a sample size it can
-  // copy, and sample data that starts after a chunk header in the file.
-  const bool sizeOk = info.bitsPerSample == 8 || info.bitsPerSample == 16;
-  const bool offsetOk =
-      info.dataOffset >= 20 &&
-      info.dataOffset <= static_cast<std::int64_t>(size);
-  if (result == 0 && (!sizeOk || !offsetOk)) __builtin_trap();
   return 0;
 }

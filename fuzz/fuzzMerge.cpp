@@ -1,6 +1,7 @@
-// Fuzz target: a whole run on two inputs, as the tool's main does it. The
-// fuzz input holds both files: a 2-byte little-endian length, the first
-// file of that many bytes (or all that is left), then the second file.
+// Fuzz target: a whole run on two inputs, as the tool's main does it, in
+// both modes. The fuzz input holds both files: a 2-byte little-endian
+// length, the first file of that many bytes (or all that is left), then the
+// second file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,12 +19,12 @@ namespace {
 // the stereo check, the merge. Returns main's exit status; `infos` is left
 // as the merge left it, the longer input first.
 int fuzzMain(const char* in1, const char* in2, const char* out,
-             WavInfoPair* infos) {
+             WavInfoPair* infos, WavMode mode) {
   WavNamePair names{in1, in2};
-  if (wavInfoRead(in1, &infos->first) != 0) return -1;
-  if (wavInfoRead(in2, &infos->second) != 0) return -1;
-  if (infos->first.channels != 2 || infos->second.channels != 2) return -1;
-  if (wavFileWrite(&names, out, infos) != 0) return -1;
+  if (wavInfoRead(in1, &infos->first, mode) != 0) return -1;
+  if (wavInfoRead(in2, &infos->second, mode) != 0) return -1;
+  if (wavChannelsCheck(names, *infos, mode) != 0) return -1;
+  if (wavFileWrite(&names, out, infos, mode) != 0) return -1;
   return 0;
 }
 
@@ -43,23 +44,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (first > size) first = size;
   fuzzFileWrite(in1, data, first);
   fuzzFileWrite(in2, data + first, size - first);
-  WavInfoPair infos;
-  int result = 0;
-  {
-    FuzzQuiet quiet;
-    result = fuzzMain(in1.c_str(), in2.c_str(), out.c_str(), &infos);
-  }
-  // A merge that succeeded wrote the header and every whole frame of the
-  // longer input, no more and no less.
-  if (result == 0) {
-    const std::uint32_t frame = infos.first.bitsPerSample / 4u;
-    std::error_code error;
-    const auto written = std::filesystem::file_size(out, error);
-    if (error || written != kWavHeaderSize + std::uintmax_t{
-                                infos.first.dataSize / frame * frame}) {
-      __builtin_trap();
+  for (const WavMode mode : {WavMode::kStereo816, WavMode::kAnyPcm}) {
+    WavInfoPair infos;
+    int result = 0;
+    {
+      FuzzQuiet quiet;
+      result = fuzzMain(in1.c_str(), in2.c_str(), out.c_str(), &infos, mode);
     }
+    // A merge that succeeded wrote the header and every whole frame of the
+    // longer input, no more and no less.
+    if (result == 0) {
+      const WavOutFormat format = wavOutFormatGet(infos);
+      const std::uint64_t frameBytes =
+          2 * std::uint64_t{wavSampleBytesGet(format.sampleFormat)};
+      std::error_code error;
+      const auto written = std::filesystem::file_size(out, error);
+      if (error || written != static_cast<std::uintmax_t>(format.headerSize) +
+                                  format.frames * frameBytes) {
+        __builtin_trap();
+      }
+    }
+    std::remove(out.c_str());
   }
-  std::remove(out.c_str());
   return 0;
 }

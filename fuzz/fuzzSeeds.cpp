@@ -27,6 +27,19 @@ std::vector<Seed> infoSeeds() {
   bits24.bits = 24;
   TestFmt rate0;
   rate0.byteRate = 0;
+  TestFmt float32;
+  float32.tag = 3;
+  float32.bits = 32;
+  TestFmt mono24;
+  mono24.channels = 1;
+  mono24.bits = 24;
+  TestFmt ext24;
+  ext24.tag = 0xFFFE;
+  ext24.bits = 24;
+  // cbSize, valid bits, channel mask, the PCM sub-format.
+  const std::string extension =
+      le16(22) + le16(24) + le32(3) + le32(1) +
+      std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
   const std::string s16 = testSamples(1, 16, 16);
   return {
       {"pcm16", stereoWav(1, 16, 16)},
@@ -59,6 +72,27 @@ std::vector<Seed> infoSeeds() {
                          .chunkDeclared("junk", 0xfffffff8u, "").bytes()},
       {"short", "RIFF\1"},
       {"text", "hello world, this is not a sound\n"},
+      // What --any-pcm takes, and its ways to break.
+      {"float32", WavBuilder().header().fmt(float32).data(s16).bytes()},
+      {"pcm24-mono", WavBuilder().header().fmt(mono24).data(s16).bytes()},
+      {"extensible24",
+       WavBuilder().header().chunk("fmt ", fmtBody(ext24) + extension)
+           .chunk("fact", le32(2)).data(s16).bytes()},
+      {"extensible-valid",
+       WavBuilder().header().chunk("fmt ", fmtBody(ext24) + le16(22) +
+                                           le16(28) + extension.substr(4))
+           .data(s16).bytes()},
+      {"rf64", "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "ds64" + le32(28) +
+                   le32(100) + le32(0) + le32(64) + le32(0) + le32(16) +
+                   le32(0) + le32(0) + "fmt " + le32(16) + fmtBody(pcm16) +
+                   "data" + le32(0xFFFFFFFFu) + s16},
+      {"rf64-huge", "BW64" + le32(0xFFFFFFFFu) + "WAVE" + "ds64" + le32(28) +
+                        std::string(8, '\xff') + std::string(8, '\xff') +
+                        std::string(12, '\0') + "fmt " + le32(16) +
+                        fmtBody(pcm16) + "data" + le32(0xFFFFFFFFu) + s16},
+      {"rf64-no-ds64", "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "fmt " +
+                           le32(16) + fmtBody(pcm16) + "data" +
+                           le32(0xFFFFFFFFu) + s16},
   };
 }
 

@@ -156,4 +156,130 @@ TEST_F(BigFileTest, LargestDataChunkIsWalkedPast) {
   EXPECT_FALSE(exists("out.wav"));
 }
 
+std::string le64(std::uint64_t v) {
+  return le32(static_cast<std::uint32_t>(v)) +
+         le32(static_cast<std::uint32_t>(v >> 32));
+}
+
+// A sparse file: `head`, then `dataSize` bytes that read as zeros but for
+// `patches` (offsets within the data), then `tail`.
+void sparseWrite(const std::string& path, const std::string& head,
+                 std::uint64_t dataSize,
+                 const std::vector<std::pair<std::uint64_t, std::string>>& patches,
+                 const std::string& tail = "") {
+  fileWrite(path, head);
+  std::filesystem::resize_file(fsPath(path), head.size() + dataSize);
+  for (const auto& p : patches) filePatch(path, head.size() + p.first, p.second);
+  if (!tail.empty()) filePatch(path, head.size() + dataSize, tail);
+}
+
+// --any-pcm with a 16-bit mono input of 2.2 GB (sparse) and a short 16-bit
+// stereo one: the output, 4.4 GB of stereo frames, is too long for RIFF and
+// must be one RF64 file: "RF64", a ds64 chunk with the 64-bit sizes, the
+// plain 16-byte "fmt ", "data" of size 0xFFFFFFFF. Its frames are checked at
+// the start, where the shorter input ends (silence on the right after it),
+// across byte 2^32 and at the end.
+TEST_F(BigFileTest, AnyPcmOutputPastFourGiBIsRf64) {
+  constexpr std::uint64_t kFrames = 1100000000;  // of the mono input
+  constexpr std::uint64_t kLongData = 2 * kFrames;
+  constexpr std::uint64_t kShortFrames = 4000;
+  constexpr std::uint64_t kOutData = 4 * kFrames;
+  constexpr std::uint64_t kHeader = 80;
+  // The frame that straddles byte 2^32 of the output.
+  constexpr std::uint64_t kMark = ((std::uint64_t{1} << 32) - kHeader) / 4;
+  const std::vector<Range> regions = {{0, 8},
+                                      {kShortFrames - 6, kShortFrames + 6},
+                                      {kMark - 8, kMark + 8},
+                                      {kFrames - 8, kFrames}};
+  const auto longSample = [](std::uint64_t i) {
+    return std::string{static_cast<char>(0x10 | ((i >> 8) & 0x0f)),
+                       static_cast<char>(i & 0xff)};
+  };
+  TestFmt mono;
+  mono.channels = 1;
+  std::vector<std::pair<std::uint64_t, std::string>> patches;
+  for (const Range& r : regions) {
+    std::string samples;
+    for (std::uint64_t i = r.first; i < r.second; ++i) samples += longSample(i);
+    patches.emplace_back(2 * r.first, samples);
+  }
+  sparseWrite(path("long.wav"),
+              "RIFF" + le32(static_cast<std::uint32_t>(36 + kLongData)) +
+                  "WAVE" + "fmt " + le32(16) + fmtBody(mono) + "data" +
+                  le32(static_cast<std::uint32_t>(kLongData)),
+              kLongData, patches);
+  std::string shortData;
+  for (std::uint64_t i = 0; i < kShortFrames; ++i) shortData += markedFrame(2, i);
+  WavBuilder().header().fmt(TestFmt{}).data(shortData).write(path("short.wav"));
+
+  const CliResult r = cliRun({"--any-pcm", "long.wav", "short.wav", "out.wav"},
+                             dir_.string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            sjis(fileNameText("long.wav") + fmtLinesText(mono) +
+                 playTimeText("137500.000") + fileNameText("short.wav") +
+                 fmtLinesText(TestFmt{}) + playTimeText("0.500") +
+                 "\n変換:\n  [long.wav] モノラル: 右チャンネルは [short.wav] "
+                 "の終わりから無音\n" +
+                 mergedText("long.wav", "short.wav", "out.wav")));
+  EXPECT_EQ(r.err, sjis(" \"fmt \"の長さ: 16 [bytes]\n\n"
+                        " \"data\" の長さ: 2200000000 [bytes]\n"
+                        " \"fmt \"の長さ: 16 [bytes]\n\n"
+                        " \"data\" の長さ: 16000 [bytes]\n"));
+
+  const std::string out = path("out.wav");
+  ASSERT_EQ(std::filesystem::file_size(fsPath(out)), kHeader + kOutData);
+  EXPECT_TRUE(fileReadAt(out, 0, kHeader) ==
+              "RF64" + le32(0xffffffffu) + "WAVE" + "ds64" + le32(28) +
+                  le64(kHeader - 8 + kOutData) + le64(kOutData) +
+                  le64(kFrames) + le32(0) + "fmt " + le32(16) + le16(1) +
+                  le16(2) + le32(8000) + le32(32000) + le16(4) + le16(16) +
+                  "data" + le32(0xffffffffu));
+  for (const Range& range : regions) {
+    SCOPED_TRACE("frames from " + std::to_string(range.first));
+    std::string want;
+    for (std::uint64_t i = range.first; i < range.second; ++i) {
+      want += longSample(i) + (i < kShortFrames ? markedFrame(2, i).substr(0, 2)
+                                                : std::string(2, '\0'));
+    }
+    EXPECT_TRUE(fileReadAt(out, kHeader + 4 * range.first, want.size()) == want);
+  }
+  std::filesystem::remove(fsPath(out));
+}
+
+// RF64 and BW64 inputs whose data size (5 GB, past 4 GiB) is only in the
+// ds64 chunk: the report gives the 64-bit sizes and the playing time they
+// imply, and the walk finds the chunk after the data. (The second input is
+// missing, so nothing is merged.)
+TEST_F(BigFileTest, AnyPcmRf64InputSizesFromDs64) {
+  constexpr std::uint64_t kData = 5000000000;
+  const std::string tail = "LIST" + le32(4) + "INFO";
+  const std::string fmt = "fmt " + le32(16) + fmtBody(TestFmt{});
+  const std::uint64_t riff = 4 + 36 + fmt.size() + 8 + kData + tail.size();
+  for (const char* magic : {"RF64", "BW64"}) {
+    SCOPED_TRACE(magic);
+    sparseWrite(path("big.wav"),
+                magic + le32(0xffffffffu) + "WAVE" + "ds64" + le32(28) +
+                    le64(riff) + le64(kData) + le64(kData / 4) + le32(0) +
+                    fmt + "data" + le32(0xffffffffu),
+                kData, {{0, markedFrame(1, 0)}, {kData - 4, markedFrame(1, 7)}},
+                tail);
+    const CliResult r =
+        cliRun({"--any-pcm", "big.wav", "none.wav", "out.wav"}, dir_.string());
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.out, sjis(fileNameText("big.wav") + chunkText("ds64", 28) +
+                          "      RIFFの長さ (ds64): " + std::to_string(riff) +
+                          " [bytes]\n"
+                          "      dataの長さ (ds64): 5000000000 [bytes]\n"
+                          "      サンプル数 (ds64): 1250000000\n" +
+                          fmtLinesText(TestFmt{}) + chunkText("LIST", 4) +
+                          playTimeText("156250.000")));
+    EXPECT_EQ(r.err, sjis(" \"fmt \"の長さ: 16 [bytes]\n\n"
+                          " \"data\" の長さ: 4294967295 [bytes]\n"
+                          " \"data\" の長さ (ds64): 5000000000 [bytes]\n"
+                          " none.wavをオープンできません.\n"));
+    EXPECT_FALSE(exists("out.wav"));
+  }
+}
+
 }  // namespace

@@ -40,6 +40,22 @@ def stereo(seed, size, bits=16, rate=8000, declared=None):
                chunk(b"data", samples(seed, size), declared))
 
 
+def extensible(channels=2, rate=8000, bits=24, sub_format=1):
+    """An extensible "fmt " body: every bit valid, front left and right (or
+    centre), the PCM (1) or float (3) sub-format."""
+    return (fmt(0xFFFE, channels, rate, bits) +
+            struct.pack("<HHI", 22, bits, 3 if channels == 2 else 4) +
+            struct.pack("<I", sub_format) + bytes.fromhex("000010008000" "00aa00389b71"))
+
+
+def rf64(fmt_body, data, after=b""):
+    """An RF64 file whose data size is in its ds64 chunk alone."""
+    body = (b"WAVE" + chunk(b"ds64", struct.pack("<QQQI", 0, len(data), 0, 0)) +
+            chunk(b"fmt ", fmt_body) + chunk(b"data", data, 0xFFFFFFFF) + after)
+    return b"RF64" + struct.pack("<I", 0xFFFFFFFF) + body[:12] + \
+        struct.pack("<Q", len(body)) + body[20:]
+
+
 # name, files to write, arguments
 CASES = [
     ("16-bit, second longer", {"a.wav": stereo(1, 4003), "b.wav": stereo(2, 96000)},
@@ -76,6 +92,27 @@ CASES = [
     ("output folder missing", {"a.wav": stereo(1, 40), "b.wav": stereo(2, 40)},
      ["a.wav", "b.wav", "nodir/out.wav"]),
     ("usage", {}, ["a.wav"]),
+    ("--any-pcm: 16-bit mono with 24-bit extensible stereo (converted, silence after)",
+     {"a.wav": wav(chunk(b"fmt ", fmt(channels=1)), chunk(b"data", samples(1, 6002))),
+      "b.wav": wav(chunk(b"fmt ", extensible()), chunk(b"fact", struct.pack("<I", 500)),
+                   chunk(b"data", samples(2, 3000)))},
+     ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    ("--any-pcm: RF64 float input with 8-bit stereo, a chunk after its data",
+     {"a.wav": wav(chunk(b"fmt ", fmt(bits=8)), chunk(b"data", samples(3, 1000))),
+      "b.wav": rf64(fmt(tag=3, bits=32), samples(4, 8 * 700), chunk(b"LIST", b"INFOabcd"))},
+     ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    ("--any-pcm: 32-bit integers with 64-bit floats",
+     {"a.wav": wav(chunk(b"fmt ", extensible(bits=32)), chunk(b"data", samples(5, 8 * 300))),
+      "b.wav": wav(chunk(b"fmt ", extensible(channels=1, bits=64, sub_format=3)),
+                   chunk(b"data", samples(6, 8 * 400)))},
+     ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    ("--any-pcm: an extensible sub-format refused",
+     {"a.wav": wav(chunk(b"fmt ", extensible(bits=16, sub_format=2)), chunk(b"data", b"")),
+      "b.wav": stereo(2, 32)},
+     ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    ("--any-pcm: rates differ", {"a.wav": stereo(1, 400), "b.wav": stereo(2, 800, rate=11025)},
+     ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    ("--help", {}, ["--help"]),
 ]
 
 

@@ -5,6 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ clang libgtest-dev libgmock-dev python3 libc-bin strace
+# crosscheck.any_pcm: the writers and readers it checks duvox against, and
+# real recordings (hydrogen-data 7 MB, eiskaltdcpp-sounds 0.2 MB).
+bash .ci/apt.sh sox ffmpeg python3-soundfile python3-numpy libsndfile1 \
+  sndfile-programs hydrogen-data eiskaltdcpp-sounds
 bash .ci/locale.sh C.UTF-8 ja_JP.UTF-8 ja_JP.EUC-JP ja_JP.SJIS
 for preset in dev clang; do
   cmake --preset "$preset"

@@ -90,7 +90,7 @@ class WavOutFileTest : public TempDirTest {
     std::FILE* out = std::fopen(name.c_str(), "wb");
     EXPECT_NE(out, nullptr);
     EXPECT_EQ(kWavHeaderSize,
-              wavHeaderWrite(out, WavInfoPair{first, WavInfo{}}));
+              wavHeaderWrite(out, WavInfoPair{first, first}));
     std::fclose(out);
     return fileRead(name);
   }
@@ -222,6 +222,101 @@ TEST_F(WavOutFileTest, InputThatCannotBeReopened) {
     const std::string written = fileRead(out);
     EXPECT_EQ(written.size(), 44u);
     EXPECT_EQ(written.substr(40), le32(std::max(c.hereSize, c.goneSize)));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+WavInfo formatInfo(WavSampleFormat format, std::uint16_t channels,
+                   std::uint64_t frames) {
+  WavInfo info;
+  info.sampleFormat = format;
+  info.channels = channels;
+  info.sampleRate = 48000;
+  info.bitsPerSample = static_cast<std::uint16_t>(8 * wavSampleBytesGet(format));
+  info.dataSize = frames * channels * wavSampleBytesGet(format);
+  return info;
+}
+
+// The one format that holds both inputs, for every pair of formats, both
+// ways round: the table the docs show.
+TEST(WavOutFormat, CommonFormatTable) {
+  using F = WavSampleFormat;
+  const F formats[] = {F::kU8, F::kS16, F::kS24, F::kS32, F::kF32, F::kF64};
+  // want[row][column]: rows and columns in the order of `formats`.
+  const F want[6][6] = {
+      {F::kU8, F::kS16, F::kS24, F::kS32, F::kF32, F::kF64},
+      {F::kS16, F::kS16, F::kS24, F::kS32, F::kF32, F::kF64},
+      {F::kS24, F::kS24, F::kS24, F::kS32, F::kF32, F::kF64},
+      {F::kS32, F::kS32, F::kS32, F::kS32, F::kF64, F::kF64},
+      {F::kF32, F::kF32, F::kF32, F::kF64, F::kF32, F::kF64},
+      {F::kF64, F::kF64, F::kF64, F::kF64, F::kF64, F::kF64},
+  };
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      SCOPED_TRACE(std::to_string(i) + " with " + std::to_string(j));
+      // Mono with stereo, so that no pair is plain.
+      const WavOutFormat got = wavOutFormatGet(
+          WavInfoPair{formatInfo(formats[i], 1, 10), formatInfo(formats[j], 2, 5)});
+      EXPECT_EQ(got.sampleFormat, want[i][j]);
+      EXPECT_FALSE(got.plain);
+      EXPECT_EQ(got.frames, 10u);
+      EXPECT_EQ(got.dataSize, 10u * 2 * wavSampleBytesGet(want[i][j]));
+    }
+  }
+  // Two stereo inputs of one format of 8 or 16 bits are copied as they are.
+  EXPECT_TRUE(wavOutFormatGet(WavInfoPair{formatInfo(F::kS16, 2, 3),
+                                          formatInfo(F::kS16, 2, 3)})
+                  .plain);
+  EXPECT_FALSE(wavOutFormatGet(WavInfoPair{formatInfo(F::kS24, 2, 3),
+                                           formatInfo(F::kS24, 2, 3)})
+                   .plain);
+}
+
+// RIFF as long as its sizes fit 32 bits, RF64 with a ds64 chunk after.
+TEST_F(WavOutFileTest, Rf64HeaderOnceRiffOverflows) {
+  using F = WavSampleFormat;
+  const auto le64 = [](std::uint64_t v) {
+    return le32(static_cast<std::uint32_t>(v)) +
+           le32(static_cast<std::uint32_t>(v >> 32));
+  };
+  // 24-bit stereo: a header of 80 bytes, 6 bytes a frame.
+  const std::uint64_t fits = (0xFFFFFFFFull - 72) / 6;
+  const struct {
+    const char* name;
+    WavInfoPair infos;
+    std::string want;
+  } cases[] = {
+      {"24-bit, the last size RIFF holds",
+       {formatInfo(F::kS24, 2, fits), formatInfo(F::kS24, 1, 1)},
+       "RIFF" + le32(static_cast<std::uint32_t>(72 + fits * 6)) + "WAVE"},
+      {"24-bit, one frame more",
+       {formatInfo(F::kS24, 2, fits + 1), formatInfo(F::kS24, 1, 1)},
+       "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "ds64" + le32(28) +
+           le64(96 + (fits + 1) * 6) + le64((fits + 1) * 6) +
+           le64(fits + 1) + le32(0)},
+      {"16-bit stereo pair past 4 GiB",
+       {formatInfo(F::kS16, 2, 0x50000000), formatInfo(F::kS16, 2, 1)},
+       "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "ds64" + le32(28) +
+           le64(36 + 36 + 0x140000000ull) + le64(0x140000000ull) +
+           le64(0x50000000) + le32(0) + "fmt " + le32(16) + le16(1) +
+           le16(2) + le32(48000) + le32(192000) + le16(4) + le16(16) +
+           "data" + le32(0xFFFFFFFFu)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = path("header.wav");
+    std::FILE* out = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    const std::int64_t end = wavHeaderWrite(out, c.infos);
+    std::fclose(out);
+    EXPECT_EQ(end, wavOutFormatGet(c.infos).headerSize);
+    const std::string header = fileRead(name);
+    EXPECT_EQ(header.substr(0, c.want.size()), c.want);
+    // The data chunk's header is always the last 8 bytes.
+    EXPECT_EQ(header.substr(header.size() - 8, 4), "data");
   }
 }
 

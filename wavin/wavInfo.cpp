@@ -1,6 +1,8 @@
 #include "wavin/wavInfo.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "common/wavBytes.h"
 #include "common/wavConsole.h"
@@ -33,7 +35,196 @@ std::int64_t wavPadSkip(std::FILE* file, std::int64_t end) {
   return end;
 }
 
+// The sub-format GUIDs of the extensible format share these last 12 bytes;
+// the first four bytes hold the format tag (1 PCM, 3 IEEE float).
+constexpr unsigned char kWavGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                            0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+constexpr unsigned kWavTagPcm = 1;
+constexpr unsigned kWavTagFloat = 3;
+constexpr unsigned kWavTagExtensible = 0xFFFE;
+
+// The six fields of a "fmt " body, one line each.
+void wavFmtReport(const unsigned char* body) {
+  wavPrint(stdout, kTextFormatTagLine, unsigned{wavLe16Get(body)});
+  wavPrint(stdout, kTextChannelsLine, unsigned{wavLe16Get(body + 2)});
+  wavPrint(stdout, kTextSampleRateLine,
+           static_cast<unsigned long>(wavLe32Get(body + 4)));
+  wavPrint(stdout, kTextByteRateLine,
+           static_cast<unsigned long>(wavLe32Get(body + 8)));
+  wavPrint(stdout, kTextBlockAlignLine, unsigned{wavLe16Get(body + 12)});
+  wavPrint(stdout, kTextBitsLine, unsigned{wavLe16Get(body + 14)});
+}
+
+// The sample format for an integer or a float `kind` of `bits` bits, or
+// kNone, with the refusal written, for any other size.
+WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
+  if (kind == kWavTagPcm) {
+    switch (bits) {
+      case 8:
+        return WavSampleFormat::kU8;
+      case 16:
+        return WavSampleFormat::kS16;
+      case 24:
+        return WavSampleFormat::kS24;
+      case 32:
+        return WavSampleFormat::kS32;
+      default:
+        wavPrint(stderr, kTextNotIntBits);
+        break;
+    }
+  } else {
+    switch (bits) {
+      case 32:
+        return WavSampleFormat::kF32;
+      case 64:
+        return WavSampleFormat::kF64;
+      default:
+        wavPrint(stderr, kTextNotFloatBits);
+        break;
+    }
+  }
+  wavPrint(stderr, kTextBits, static_cast<int>(bits));
+  wavPrint(stderr, kTextAnyPcmHint);
+  return WavSampleFormat::kNone;
+}
+
+// With --any-pcm: what the "fmt " chunk of `size` bytes, whose first
+// kWavFmtSize bytes are in `body` (and reported), declares. The extension of
+// an extensible chunk is read from `file` and reported too. Returns the
+// sample format, or kNone with the refusal written.
+WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
+                              unsigned char body[kWavFmtExtensibleSize]) {
+  const unsigned formatTag = wavLe16Get(body);
+  const unsigned bits = wavLe16Get(body + 14);
+  unsigned kind = formatTag;
+  if (formatTag == kWavTagExtensible) {
+    constexpr int kRest = kWavFmtExtensibleSize - kWavFmtSize;
+    if (size < kWavFmtExtensibleSize) {
+      wavPrint(stderr, kTextFmtShort);
+      return WavSampleFormat::kNone;
+    }
+    if (std::fread(body + kWavFmtSize, kRest, 1, file) != 1) {
+      wavPrint(stderr, kTextReadFailed,
+               static_cast<long long>(wavFileTell(file)));
+      return WavSampleFormat::kNone;
+    }
+    // cbSize (2 bytes), valid bits, channel mask, sub-format GUID.
+    const unsigned validBits = wavLe16Get(body + 18);
+    const std::uint32_t guid1 = wavLe32Get(body + 24);
+    wavPrint(stdout, kTextValidBitsLine, validBits);
+    wavPrint(stdout, kTextChannelMaskLine,
+             static_cast<unsigned long>(wavLe32Get(body + 20)));
+    wavPrint(stdout, kTextSubFormatLine, static_cast<unsigned long>(guid1));
+    kind = guid1;
+    if (std::memcmp(body + 28, kWavGuidTail, sizeof kWavGuidTail) != 0 ||
+        (kind != kWavTagPcm && kind != kWavTagFloat)) {
+      const unsigned char* g = body + 24;
+      wavPrint(stderr, kTextNotPcm);
+      wavPrint(stderr, kTextSubFormat, static_cast<unsigned long>(guid1),
+               unsigned{wavLe16Get(g + 4)}, unsigned{wavLe16Get(g + 6)},
+               unsigned{g[8]} << 8 | g[9], unsigned{g[10]} << 8 | g[11],
+               static_cast<unsigned long>(std::uint32_t{g[12]} << 24 |
+                                          std::uint32_t{g[13]} << 16 |
+                                          std::uint32_t{g[14]} << 8 | g[15]));
+      wavPrint(stderr, kTextAnyPcmHint);
+      return WavSampleFormat::kNone;
+    }
+    // No valid bits given means all of the container's.
+    if (validBits > bits) {
+      wavPrint(stderr, kTextValidBitsTooMany, validBits, bits);
+      return WavSampleFormat::kNone;
+    }
+  }
+  if (kind != kWavTagPcm && kind != kWavTagFloat) {
+    wavPrint(stderr, kTextNotPcm);
+    wavPrint(stderr, kTextFormatTag, formatTag);
+    wavPrint(stderr, kTextAnyPcmHint);
+    return WavSampleFormat::kNone;
+  }
+  return wavSampleFormatFind(kind, bits);
+}
+
+// Reads and reports a "fmt " chunk of `size` bytes (at least kWavFmtSize)
+// from the stream's position and fills the format fields of `info` when
+// `mode` takes the format. Returns 0, or -1 with the refusal written.
+int wavFmtChunkRead(std::FILE* file, std::uint32_t size, WavMode mode,
+                    WavInfo* info) {
+  unsigned char body[kWavFmtExtensibleSize];
+  WavSampleFormat format = WavSampleFormat::kNone;
+  if (mode == WavMode::kStereo816) {
+    if (wavFmtRead(file, body) != 0) return -1;
+    format = wavLe16Get(body + 14) == 8 ? WavSampleFormat::kU8
+                                        : WavSampleFormat::kS16;
+  } else {
+    if (std::fread(body, kWavFmtSize, 1, file) != 1) {
+      wavPrint(stderr, kTextReadFailed,
+               static_cast<long long>(wavFileTell(file)));
+      return -1;
+    }
+    wavFmtReport(body);
+    format = wavFmtAnyRead(file, size, body);
+    if (format == WavSampleFormat::kNone) return -1;
+  }
+  info->channels = wavLe16Get(body + 2);
+  info->sampleRate = wavLe32Get(body + 4);
+  info->byteRate = wavLe32Get(body + 8);
+  info->bitsPerSample = wavLe16Get(body + 14);
+  info->sampleFormat = format;
+  return 0;
+}
+
+// The sizes an RF64 file keeps in its "ds64" chunk.
+struct WavDs64 {
+  bool seen = false;
+  std::uint64_t riffSize = 0;
+  std::uint64_t dataSize = 0;
+  std::uint64_t frames = 0;
+};
+
+// Reads and reports the three sizes of a "ds64" body of `size` bytes at
+// the stream's position. A body too short to hold them is left unread.
+void wavDs64Read(std::FILE* file, std::uint32_t size, WavDs64* ds64) {
+  constexpr std::uint32_t kDs64Size = 24;
+  unsigned char body[kDs64Size];
+  if (size < kDs64Size || std::fread(body, sizeof body, 1, file) != 1) return;
+  const auto le64 = [](const unsigned char* p) {
+    return std::uint64_t{wavLe32Get(p)} | std::uint64_t{wavLe32Get(p + 4)}
+                                              << 32;
+  };
+  ds64->seen = true;
+  ds64->riffSize = le64(body);
+  ds64->dataSize = le64(body + 8);
+  ds64->frames = le64(body + 16);
+  wavPrint(stdout, kTextDs64RiffLine,
+           static_cast<unsigned long long>(ds64->riffSize));
+  wavPrint(stdout, kTextDs64DataLine,
+           static_cast<unsigned long long>(ds64->dataSize));
+  wavPrint(stdout, kTextDs64FramesLine,
+           static_cast<unsigned long long>(ds64->frames));
+}
+
 }  // namespace
+
+unsigned wavSampleBytesGet(WavSampleFormat format) {
+  switch (format) {
+    case WavSampleFormat::kU8:
+      return 1;
+    case WavSampleFormat::kS16:
+      return 2;
+    case WavSampleFormat::kS24:
+      return 3;
+    case WavSampleFormat::kS32:
+      return 4;
+    case WavSampleFormat::kF32:
+      return 4;
+    case WavSampleFormat::kF64:
+      return 8;
+    case WavSampleFormat::kNone:
+      break;
+  }
+  return 0;
+}
 
 int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   if (std::fread(body, kWavFmtSize, 1, file) != 1) {
@@ -44,15 +235,8 @@ int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   }
   const unsigned formatTag = wavLe16Get(body);
   const unsigned bitsPerSample = wavLe16Get(body + 14);
-  wavPrint(stdout, kTextFormatTagLine, formatTag);
-  wavPrint(stdout, kTextChannelsLine, unsigned{wavLe16Get(body + 2)});
-  wavPrint(stdout, kTextSampleRateLine,
-           static_cast<unsigned long>(wavLe32Get(body + 4)));
-  wavPrint(stdout, kTextByteRateLine,
-           static_cast<unsigned long>(wavLe32Get(body + 8)));
-  wavPrint(stdout, kTextBlockAlignLine, unsigned{wavLe16Get(body + 12)});
-  wavPrint(stdout, kTextBitsLine, bitsPerSample);
-  if (formatTag != 1) {
+  wavFmtReport(body);
+  if (formatTag != kWavTagPcm) {
     wavPrint(stderr, kTextNotPcm);
     wavPrint(stderr, kTextFormatTag, formatTag);
     return -1;
@@ -65,7 +249,7 @@ int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   return 0;
 }
 
-int wavInfoRead(const char* name, WavInfo* info) {
+int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
   *info = WavInfo{};
   // A folder, like a missing file, is an input that cannot be opened.
   WavFile file(wavFileOpenRead(name));
@@ -87,7 +271,11 @@ int wavInfoRead(const char* name, WavInfo* info) {
     wavPrint(stderr, kTextWaveMissing);
     return -1;
   }
-  if (std::memcmp(riff, "RIFF", 4) != 0) {
+  // RF64 and BW64 files keep their sizes past 4 GiB in a "ds64" chunk.
+  const bool rf64 =
+      mode == WavMode::kAnyPcm &&
+      (std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0);
+  if (std::memcmp(riff, "RIFF", 4) != 0 && !rf64) {
     wavPrint(stderr, kTextNotRiff);
     return -1;
   }
@@ -98,11 +286,13 @@ int wavInfoRead(const char* name, WavInfo* info) {
   // file. A header that cannot be read whole is that end.
   bool fmtSeen = false;
   bool dataSeen = false;
+  WavDs64 ds64;
   std::int64_t pos = kWavRiffHeaderSize;
   unsigned char header[kWavChunkHeaderSize];
   while (wavFileSeek(file.get(), pos) == 0 &&
          std::fread(header, sizeof header, 1, file.get()) == 1) {
     const std::uint32_t size = wavLe32Get(header + 4);
+    std::uint64_t bodySize = size;
     const std::int64_t body = pos + kWavChunkHeaderSize;
     if (std::memcmp(header, "fmt ", 4) == 0) {
       wavPrint(stderr, kTextFmtLength, static_cast<unsigned long>(size));
@@ -112,24 +302,36 @@ int wavInfoRead(const char* name, WavInfo* info) {
         wavPrint(stderr, kTextFmtShort);
         return -1;
       }
-      unsigned char fmt[kWavFmtSize];
-      if (wavFmtRead(file.get(), fmt) != 0) return -1;
-      info->channels = wavLe16Get(fmt + 2);
-      info->sampleRate = wavLe32Get(fmt + 4);
-      info->byteRate = wavLe32Get(fmt + 8);
-      info->bitsPerSample = wavLe16Get(fmt + 14);
+      if (wavFmtChunkRead(file.get(), size, mode, info) != 0) return -1;
       fmtSeen = true;
     } else if (std::memcmp(header, "data", 4) == 0) {
-      info->dataSize = size;
       wavPrint(stderr, kTextDataLength, static_cast<unsigned long>(size));
+      // In an RF64 file the largest size says: see "ds64".
+      if (rf64 && size == 0xFFFFFFFFu) {
+        if (!ds64.seen) {
+          wavPrint(stderr, kTextDs64Missing);
+          return -1;
+        }
+        bodySize = ds64.dataSize;
+        wavPrint(stderr, kTextDs64DataLength,
+                 static_cast<unsigned long long>(bodySize));
+      }
+      info->dataSize = bodySize;
       info->dataOffset = body;
       dataSeen = true;
     } else {
       wavPrint(stdout, kTextChunkLength, header[0], header[1], header[2],
                header[3], static_cast<unsigned long>(size));
+      if (rf64 && std::memcmp(header, "ds64", 4) == 0) {
+        wavDs64Read(file.get(), size, &ds64);
+      }
     }
-    pos = body + size;
-    if (size % 2 != 0) pos = wavPadSkip(file.get(), pos);
+    // A body that reaches past the largest position ends the walk.
+    if (bodySize > static_cast<std::uint64_t>(
+                       std::numeric_limits<std::int64_t>::max() - body))
+      break;
+    pos = body + static_cast<std::int64_t>(bodySize);
+    if (bodySize % 2 != 0) pos = wavPadSkip(file.get(), pos);
   }
   file.reset();
 
@@ -145,6 +347,6 @@ int wavInfoRead(const char* name, WavInfo* info) {
   }
   const double byteRate = wavByteRateGet(*info);
   wavPrint(stdout, kTextPlayTime,
-           byteRate > 0 ? info->dataSize / byteRate : 0.0);
+           byteRate > 0 ? static_cast<double>(info->dataSize) / byteRate : 0.0);
   return 0;
 }

@@ -7,25 +7,55 @@
 #include <cstdint>
 #include <cstdio>
 
+// Which inputs duvox takes. kStereo816 is the tool's own: stereo PCM with
+// 8 or 16 bits per sample in a RIFF file. kAnyPcm (--any-pcm) also takes
+// 24 and 32-bit integers, 32 and 64-bit floats, the extensible format,
+// mono, and RF64/BW64 files. The mode decides what is accepted; what is
+// accepted is then merged the same way whichever mode took it.
+enum class WavMode { kStereo816, kAnyPcm };
+
+// How the samples of an accepted input are stored.
+enum class WavSampleFormat : std::uint8_t {
+  kNone = 0,
+  kU8 = 1,   // 8-bit unsigned integers, 0x80 the middle
+  kS16 = 2,  // signed integers of 16, 24 and 32 bits
+  kS24 = 3,
+  kS32 = 4,
+  kF32 = 5,  // IEEE floats of 32 and 64 bits
+  kF64 = 6,
+};
+
+// Bytes per sample of a format; 0 for kNone.
+unsigned wavSampleBytesGet(WavSampleFormat format);
+
 // What the rest of the tool knows about one input.
 struct WavInfo {
   std::uint32_t sampleRate = 0;     // Hz, per channel
-  std::uint16_t bitsPerSample = 0;  // 8 or 16 once accepted
-  std::uint32_t dataSize = 0;       // declared length of the data chunk
+  std::uint16_t bitsPerSample = 0;  // the container's, as declared
+  std::uint64_t dataSize = 0;       // length of the data chunk (RF64: ds64)
   std::uint16_t channels = 0;
-  std::uint32_t byteRate = 0;       // as the file declares it
-  std::int64_t dataOffset = 0;      // first sample byte
+  std::uint32_t byteRate = 0;   // as the file declares it
+  std::int64_t dataOffset = 0;  // first sample byte
+  WavSampleFormat sampleFormat = WavSampleFormat::kNone;  // once accepted
 };
 
-// The body of a "fmt " chunk as read: 16 bytes, little-endian.
+// Bytes per frame (one sample of every channel) of an accepted input.
+inline std::uint64_t wavFrameBytesGet(const WavInfo& info) {
+  return std::uint64_t{wavSampleBytesGet(info.sampleFormat)} * info.channels;
+}
+
+// The start of a "fmt " body as read: 16 bytes, little-endian.
 constexpr int kWavFmtSize = 16;
+// The whole body of an extensible "fmt " chunk.
+constexpr int kWavFmtExtensibleSize = 40;
 
 // Inspects the file `name` and fills `info`. Writes the report (file name,
-// one line per chunk, the six format fields, the playing time) and any
+// one line per chunk, the format fields, the playing time) and any
 // rejection text to standard output and standard error. Returns 0 when the
-// file is a PCM 8/16-bit RIFF/WAVE file with a "fmt " and a "data" chunk,
-// else -1; the file is closed either way.
-int wavInfoRead(const char* name, WavInfo* info);
+// file is one that `mode` takes, with a "fmt " and a "data" chunk, else -1;
+// the file is closed either way.
+int wavInfoRead(const char* name, WavInfo* info,
+                WavMode mode = WavMode::kStereo816);
 
 // Reads a "fmt " body of kWavFmtSize bytes from the current position of
 // `file` into `body`, writes its six fields to standard output, and accepts

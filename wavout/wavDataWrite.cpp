@@ -53,16 +53,6 @@ void wavSamplesInterleave(unsigned char* first, const unsigned char* second,
   }
 }
 
-// Shows the copy's progress for as long as it lives, and erases it on every
-// way out of the copy.
-class WavProgressScope {
- public:
-  explicit WavProgressScope(std::uint64_t total) { wavProgressStart(total); }
-  WavProgressScope(const WavProgressScope&) = delete;
-  WavProgressScope& operator=(const WavProgressScope&) = delete;
-  ~WavProgressScope() { wavProgressEnd(); }
-};
-
 // The frame copy for samples of kSampleBytes bytes. Its output is exactly
 // that of a loop that reads one frame of the first input, then one of the
 // second while the second has frames, and writes one frame: a short read
@@ -74,29 +64,31 @@ int wavFramesCopy(WavFilePair* files, std::FILE* out,
   constexpr std::size_t kFrameBytes = 2 * kSampleBytes;
   static_assert(sizeof(Frame) == kFrameBytes, "one word per frame");
   constexpr std::size_t kBlockFrames = kWavBlockBytes / kFrameBytes;
-  std::uint32_t framesLeft = infos.first.dataSize / kFrameBytes;
-  std::uint32_t secondLeft = infos.second.dataSize / kFrameBytes;
-  const WavProgressScope progress(std::uint64_t{framesLeft} * kFrameBytes);
+  std::uint64_t framesLeft = infos.first.dataSize / kFrameBytes;
+  std::uint64_t secondLeft = infos.second.dataSize / kFrameBytes;
+  const WavProgressScope progress(framesLeft * kFrameBytes);
   std::uint64_t written = 0;
   while (framesLeft > 0) {
-    const std::size_t frames = std::min<std::size_t>(framesLeft, kBlockFrames);
+    const std::size_t frames = static_cast<std::size_t>(
+        std::min<std::uint64_t>(framesLeft, kBlockFrames));
     std::size_t whole =
         std::fread(gFirstBlock, kFrameBytes, frames, files->first);
-    const std::size_t paired = std::min<std::size_t>(secondLeft, frames);
+    const std::size_t paired =
+        static_cast<std::size_t>(std::min<std::uint64_t>(secondLeft, frames));
     if (paired > 0) {
       const std::size_t got =
           std::fread(gSecondBlock, kFrameBytes, paired, files->second);
       if (got < paired) whole = std::min(whole, got);
       wavSamplesInterleave<Frame>(gFirstBlock, gSecondBlock,
                                   std::min(whole, paired));
-      secondLeft -= static_cast<std::uint32_t>(paired);
+      secondLeft -= paired;
     }
     if (whole > 0 &&
         std::fwrite(gFirstBlock, kFrameBytes, whole, out) != whole) {
       return -1;
     }
     if (whole < frames) return -1;
-    framesLeft -= static_cast<std::uint32_t>(frames);
+    framesLeft -= frames;
     written += whole * kFrameBytes;
     wavProgressUpdate(written);
   }
@@ -119,6 +111,9 @@ int wavDataWrite(WavFilePair* files, std::FILE* out, const WavInfoPair& infos) {
   if (wavFileSeek(files->first, infos.first.dataOffset) != 0 ||
       wavFileSeek(files->second, infos.second.dataOffset) != 0) {
     return -1;
+  }
+  if (!wavOutFormatGet(infos).plain) {
+    return wavDataWriteConverted(files, out, infos);
   }
   if (infos.first.bitsPerSample == 8) return wavDataWrite8(files, out, infos);
   return wavDataWrite16(files, out, infos);

@@ -17,8 +17,9 @@ WavFile wavInputOpen(const char* name) {
 
 }  // namespace
 
-int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos) {
-  if (wavFormatCheck(names, infos) != 0) return -1;
+int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
+                 WavMode mode) {
+  if (wavFormatCheck(names, infos, mode) != 0) return -1;
   // "wb" empties the file it opens, so an output that is one of the inputs
   // under any name would be destroyed before it is read.
   if (wavFileMatch(outName, names->first) ||
@@ -26,16 +27,17 @@ int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos) {
     wavPrint(stderr, kTextOutputIsInput, outName);
     return -1;
   }
+  wavConversionReport(*names, *infos);
 
   WavFile out(wavFileOpenWrite(outName));
   if (!out) {
     wavPrint(stderr, kTextOpenFailed, outName);
     return -1;
   }
-  // Unbuffered, the 44-byte header does not put a stream buffer out of step
-  // with the blocks that follow: every block is one write.
+  // Unbuffered, the header does not put a stream buffer out of step with
+  // the blocks that follow: every block is one write.
   std::setvbuf(out.get(), nullptr, _IONBF, 0);
-  if (wavHeaderWrite(out.get(), *infos) != kWavHeaderSize) {
+  if (wavHeaderWrite(out.get(), *infos) != wavOutFormatGet(*infos).headerSize) {
     wavPrint(stderr, kTextHeaderWriteFailed, outName);
     return -1;
   }

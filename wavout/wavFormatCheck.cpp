@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -5,20 +6,72 @@
 #include "common/wavText.h"
 #include "wavout/wavOut.h"
 
-int wavFormatCheck(WavNamePair* names, WavInfoPair* infos) {
+namespace {
+
+// Whole frames and the bytes of a trailing partial frame of one input.
+struct WavLength {
+  std::uint64_t frames;
+  std::uint64_t rest;
+};
+
+WavLength wavLengthGet(const WavInfo& info) {
+  // The frame size follows from the declared sample size; a record that
+  // declares none counts its data bytes.
+  std::uint64_t frameBytes =
+      std::uint64_t{info.bitsPerSample / 8u} * info.channels;
+  if (frameBytes == 0) frameBytes = 1;
+  return {info.dataSize / frameBytes, info.dataSize % frameBytes};
+}
+
+}  // namespace
+
+int wavChannelsCheck(const WavNamePair& names, const WavInfoPair& infos,
+                     WavMode mode) {
+  if (mode == WavMode::kStereo816) {
+    if (infos.first.channels != 2 || infos.second.channels != 2) {
+      wavPrint(stderr, kTextNotStereo);
+      return -1;
+    }
+    return 0;
+  }
+  const std::pair<const char*, const WavInfo*> inputs[] = {
+      {names.first, &infos.first}, {names.second, &infos.second}};
+  for (const auto& input : inputs) {
+    const unsigned channels = input.second->channels;
+    if (channels != 1 && channels != 2) {
+      wavPrint(stderr, kTextChannelsUnsupported, input.first, channels);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int wavFormatCheck(WavNamePair* names, WavInfoPair* infos, WavMode mode) {
   if (infos->first.sampleRate != infos->second.sampleRate) {
     wavPrint(stderr, kTextRateMismatch);
+    if (mode == WavMode::kAnyPcm) {
+      wavPrint(stderr, kTextRatesAre,
+               static_cast<unsigned long>(infos->first.sampleRate),
+               static_cast<unsigned long>(infos->second.sampleRate));
+    }
     return -1;
   }
-  if (infos->first.bitsPerSample != infos->second.bitsPerSample) {
-    wavPrint(stderr, kTextBitsMismatch);
-    return -1;
+  // Any other difference is one that --any-pcm converts.
+  if (mode == WavMode::kStereo816) {
+    if (infos->first.bitsPerSample != infos->second.bitsPerSample) {
+      wavPrint(stderr, kTextBitsMismatch);
+      return -1;
+    }
+    if (infos->first.byteRate != infos->second.byteRate) {
+      wavPrint(stderr, kTextByteRateMismatch);
+      return -1;
+    }
   }
-  if (infos->first.byteRate != infos->second.byteRate) {
-    wavPrint(stderr, kTextByteRateMismatch);
-    return -1;
-  }
-  if (infos->first.dataSize < infos->second.dataSize) {
+  // For two inputs of one frame size this is the order of their data sizes.
+  const WavLength first = wavLengthGet(infos->first);
+  const WavLength second = wavLengthGet(infos->second);
+  if (first.frames < second.frames ||
+      (first.frames == second.frames && first.rest < second.rest)) {
     std::swap(infos->first, infos->second);
     std::swap(names->first, names->second);
   }

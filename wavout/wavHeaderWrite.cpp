@@ -1,38 +1,103 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "common/wavBytes.h"
 #include "common/wavPort.h"
 #include "wavout/wavOut.h"
 
-std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
-  const WavInfo& info = infos.first;
-  const unsigned bytesPerSample = info.bitsPerSample / 8u;
-  // A data size within 36 bytes of 4 GiB leaves no room for the RIFF size;
-  // the largest value stands there instead of a wrapped, tiny one.
-  constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();
-  const std::uint32_t riffSize =
-      info.dataSize > kMax - 36 ? kMax : info.dataSize + 36;
+namespace {
 
-  unsigned char header[kWavHeaderSize];
-  std::memcpy(header, "RIFF", 4);
-  wavLe32Put(header + 4, riffSize);
-  std::memcpy(header + 8, "WAVE", 4);
-  std::memcpy(header + 12, "fmt ", 4);
-  wavLe32Put(header + 16, 16);
-  wavLe16Put(header + 20, 1);
-  wavLe16Put(header + 22, info.channels);
-  wavLe32Put(header + 24, info.sampleRate);
+// The PCM sub-format of the extensible format.
+constexpr unsigned char kWavGuidPcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                           0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
+                                           0x00, 0x38, 0x9B, 0x71};
+
+void wavLe64Put(unsigned char* p, std::uint64_t v) {
+  wavLe32Put(p, static_cast<std::uint32_t>(v));
+  wavLe32Put(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+}  // namespace
+
+std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
+  const WavOutFormat format = wavOutFormatGet(infos);
+  const std::uint32_t sampleRate = infos.first.sampleRate;
+  const unsigned bytesPerSample = wavSampleBytesGet(format.sampleFormat);
+  const unsigned bits = 8 * bytesPerSample;
+  const bool isFloat = format.sampleFormat == WavSampleFormat::kF32 ||
+                       format.sampleFormat == WavSampleFormat::kF64;
+  const bool extensible = !isFloat && bits > 16;
+  constexpr std::uint32_t kMax = 0xFFFFFFFFu;
+  const std::uint64_t riffSize =
+      std::uint64_t(format.headerSize) - 8 + format.dataSize;
+
+  // Long enough for the largest header: RIFF with an extensible "fmt "
+  // chunk, "fact" and "data", or RF64 with "ds64" in place of "fact".
+  unsigned char header[12 + 36 + 8 + kWavFmtExtensibleSize + 8];
+  unsigned char* p = header;
+  const auto tag = [&p](const char* id) {
+    std::memcpy(p, id, 4);
+    p += 4;
+  };
+  const auto le16 = [&p](unsigned v) {
+    wavLe16Put(p, static_cast<std::uint16_t>(v));
+    p += 2;
+  };
+  const auto le32 = [&p](std::uint32_t v) {
+    wavLe32Put(p, v);
+    p += 4;
+  };
+  const auto le64 = [&p](std::uint64_t v) {
+    wavLe64Put(p, v);
+    p += 8;
+  };
+
+  tag(format.rf64 ? "RF64" : "RIFF");
+  // A plain data size within 36 bytes of 4 GiB leaves no room for the RIFF
+  // size; the largest value stands there instead of a wrapped, tiny one.
+  le32(format.rf64 ? kMax
+                   : static_cast<std::uint32_t>(
+                         std::min<std::uint64_t>(riffSize, kMax)));
+  tag("WAVE");
+  if (format.rf64) {
+    tag("ds64");
+    le32(28);
+    le64(riffSize);
+    le64(format.dataSize);
+    le64(format.frames);
+    le32(0);  // no table of other chunks' sizes
+  }
+  tag("fmt ");
+  le32(extensible ? kWavFmtExtensibleSize : isFloat ? 18 : 16);
+  le16(extensible ? 0xFFFE : isFloat ? 3 : 1);
+  le16(2);
+  le32(sampleRate);
   // The byte rate and block align follow from the other fields; an input's
   // own, possibly inconsistent, byte rate is not copied.
-  wavLe32Put(header + 28, bytesPerSample * info.channels * info.sampleRate);
-  wavLe16Put(header + 32,
-             static_cast<std::uint16_t>(bytesPerSample * info.channels));
-  wavLe16Put(header + 34, info.bitsPerSample);
-  std::memcpy(header + 36, "data", 4);
-  wavLe32Put(header + 40, info.dataSize);
+  le32(bytesPerSample * 2u * sampleRate);
+  le16(bytesPerSample * 2u);
+  le16(bits);
+  if (extensible) {
+    le16(22);    // the extension's size
+    le16(bits);  // every bit is valid
+    le32(3);     // front left, front right
+    std::memcpy(p, kWavGuidPcm, sizeof kWavGuidPcm);
+    p += sizeof kWavGuidPcm;
+  } else if (isFloat) {
+    le16(0);
+  }
+  // In RIFF every format but plain PCM says its length in frames; RF64
+  // says it in "ds64", and its readers know no "fact" chunk.
+  if ((extensible || isFloat) && !format.rf64) {
+    tag("fact");
+    le32(4);
+    le32(static_cast<std::uint32_t>(format.frames));
+  }
+  tag("data");
+  le32(format.rf64 ? kMax : static_cast<std::uint32_t>(format.dataSize));
 
-  if (std::fwrite(header, sizeof header, 1, out) != 1) return -1;
+  const std::size_t size = static_cast<std::size_t>(p - header);
+  if (std::fwrite(header, size, 1, out) != 1) return -1;
   return wavFileTell(out);
 }

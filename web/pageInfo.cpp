@@ -1,21 +1,57 @@
-// What the page asks of an input besides the merge itself: where its
-// samples lie, so that it can draw what the merge did.
+// What the page asks of its inputs besides the merge itself: where their
+// samples lie and how they are stored, so that it can draw what the merge
+// did, and whether --any-pcm would take a pair the plain mode refuses.
 #include <emscripten.h>
 
 #include "wavin/wavInfo.h"
+#include "wavout/wavOut.h"
 
-// Inspects the file `name` as the merge does (the page does not show the
-// report this writes) and puts its data offset, data size, bits per
-// sample, sample rate and channel count into fields[0..4]. Returns 0, or -1
-// for a file the merge would refuse.
+namespace {
+
+WavMode pageModeGet(int anyPcm) {
+  return anyPcm != 0 ? WavMode::kAnyPcm : WavMode::kStereo816;
+}
+
+// Whether `mode` takes the pair (name1, name2) as far as the merge checks
+// before it creates the output.
+bool pagePairTaken(const char* name1, const char* name2, WavMode mode) {
+  WavNamePair names{name1, name2};
+  WavInfoPair infos;
+  return wavInfoRead(name1, &infos.first, mode) == 0 &&
+         wavInfoRead(name2, &infos.second, mode) == 0 &&
+         wavChannelsCheck(names, infos, mode) == 0 &&
+         wavFormatCheck(&names, &infos, mode) == 0;
+}
+
+}  // namespace
+
+// Inspects the file `name` as the merge does in the mode `anyPcm` (0: the
+// plain mode; else --any-pcm; the page does not show the report this
+// writes) and puts its data offset, data size, bits per sample, sample
+// rate, channel count and sample format into fields[0..5]. The sample
+// format is 1 for 8-bit unsigned, 2, 3 and 4 for 16, 24 and 32-bit signed
+// integers, 5 and 6 for 32 and 64-bit floats. Returns 0, or -1 for a file
+// the merge would refuse.
 extern "C" EMSCRIPTEN_KEEPALIVE int duvoxInfoGet(const char* name,
-                                                 double* fields) {
+                                                 double* fields, int anyPcm) {
   WavInfo info;
-  if (wavInfoRead(name, &info) != 0) return -1;
+  if (wavInfoRead(name, &info, pageModeGet(anyPcm)) != 0) return -1;
   fields[0] = static_cast<double>(info.dataOffset);
-  fields[1] = info.dataSize;
+  fields[1] = static_cast<double>(info.dataSize);
   fields[2] = info.bitsPerSample;
   fields[3] = info.sampleRate;
   fields[4] = info.channels;
+  fields[5] = static_cast<double>(info.sampleFormat);
   return 0;
+}
+
+// 1 when the plain mode refuses the pair (name1, name2) for what the files
+// hold (their format, channels, sizes or rates) while --any-pcm takes it,
+// else 0. The reports this writes are not shown.
+extern "C" EMSCRIPTEN_KEEPALIVE int duvoxAnyPcmTakes(const char* name1,
+                                                     const char* name2) {
+  return !pagePairTaken(name1, name2, WavMode::kStereo816) &&
+                 pagePairTaken(name1, name2, WavMode::kAnyPcm)
+             ? 1
+             : 0;
 }

@@ -114,16 +114,17 @@ async function mainRun(M, args) {
 // What one input is, for the picture: duvox's own inspection, with the
 // report it writes left unshown.
 async function infoGet(M, name) {
-  const fields = M._malloc(5 * 8);
+  const fields = M._malloc(6 * 8);
   const strings = cStrings(M, [name]);
   try {
     muted = true;
-    const status = await M.ccall('duvoxInfoGet', 'number', ['number', 'number'],
-                                 [strings.pointers[0], fields], {async: true});
+    const status = await M.ccall('duvoxInfoGet', 'number',
+                                 ['number', 'number', 'number'],
+                                 [strings.pointers[0], fields, 0], {async: true});
     if (status !== 0) return null;
-    const f = M.HEAPF64.subarray(fields / 8, fields / 8 + 5);
+    const f = M.HEAPF64.subarray(fields / 8, fields / 8 + 6);
     return {dataOffset: f[0], dataSize: f[1], bits: f[2], rate: f[3],
-            channels: f[4]};
+            channels: f[4], sampleFormat: f[5]};
   } finally {
     muted = false;
     strings.free();
