@@ -7,9 +7,10 @@
 //            switches; `probe` is the name the Worker's probe of the ways to
 //            write starts with (the page sweeps what a Worker gone mid-probe
 //            left by it).
-//   RUN      {type, id, in1, in2, outName, store}
-//            a merge: the two File objects, the output's name, and the name
-//            the output is stored under in the origin-private file system.
+//   RUN      {type, id, in1, in2, outName, store, anyPcm}
+//            a merge: the two File objects, the output's name, the name
+//            the output is stored under in the origin-private file system,
+//            and whether duvox runs with --any-pcm.
 //
 // The Worker to the page (every message of a run carries its id; the page
 // takes none of an older run):
@@ -19,10 +20,12 @@
 //   TEXT         {type, id, stream, text}   a text as duvox wrote it (1, 2)
 //   PROGRESS     {type, id, line, done, total}   at most four a second
 //   END          {type, id, status, outputCreated, quotaExceeded, error,
-//                 output, picture}
+//                 output, picture, anyPcmTakes}
 //                status: duvox's exit status, or null when it did not run
 //                (the storage would not make the output); output: the
-//                finished file, or null; picture: see picture.js
+//                finished file, or null; picture: see picture.js;
+//                anyPcmTakes: the plain mode refused the pair for what the
+//                files hold, and --any-pcm would take it
 //   FAULT        {type, id, message}   duvox itself failed (id null: before
 //                                      any run)
 //

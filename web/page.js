@@ -10,6 +10,7 @@
   const in1 = $('in1');
   const in2 = $('in2');
   const outname = $('outname');
+  const anyPcm = $('anypcm');
   const merge = $('merge');
   const cancel = $('cancel');
   const waynote = $('waynote');
@@ -364,6 +365,7 @@
     const r = {
       id,
       name: outname.value,
+      anyPcm: anyPcm.checked,
       worker,
       store: STORE_PREFIX + tab + '-' + id + '.wav',
       focus: document.activeElement,
@@ -398,7 +400,7 @@
     freed.then(() => {
       if (r.over) return;
       r.worker.w.postMessage({type: MSG.RUN, id, in1: files[0], in2: files[1],
-                              outName: r.name, store: r.store});
+                              outName: r.name, store: r.store, anyPcm: r.anyPcm});
     });
   }
 
@@ -440,6 +442,9 @@
                  'A file could not be read or written; it may have changed or gone away since it was picked: ' + m.error);
     } else if (m.status === 0 && !ok) {
       noticeShow('duvox は終わりましたが、出力がありません。', 'duvox ended, but there is no output.');
+    } else if (m.anyPcmTakes) {
+      noticeShow('「すべてのPCM形式」をオンにすると、この二つのファイルを合成できます。',
+                 'Turn on "Every PCM format" to merge these two files.');
     }
     if (m.status === null) {
       runEnd(run, {end: 'storage'});
