@@ -427,11 +427,11 @@ class Runs:
                  f"after a run started from #{start}, focus is on #{self.b.focused_id()}")
 
     def keyboard_alone(self):
-        """Tab reaches the inputs, the name and the button in that order;
-        Enter merges; the download follows the button. While a merge runs
-        (one that never ends), focus is on Cancel, Cancel is in the Tab
-        order after the name, and Enter on it cancels; focus goes back to
-        the button."""
+        """Tab reaches the inputs, the name, the switch and the button in
+        that order; Enter merges; the download follows the button. While a
+        merge runs (one that never ends), focus is on Cancel, Cancel is in
+        the Tab order after the switch, and Enter on it cancels; focus goes
+        back to the button."""
         self.open()
         a, b = self.small_pair("keys")
         self.b.pick(a, b, "out.wav")
@@ -439,10 +439,10 @@ class Runs:
              "the merge button stays disabled")
         self.b.js("document.getElementById('in1').focus();")
         order = [self.b.focused_id()]
-        for _ in range(3):
+        for _ in range(4):
             self.b.keys("Tab")
             order.append(self.b.focused_id())
-        check(order == ["in1", "in2", "outname", "merge"], f"the Tab order is {order}")
+        check(order == ["in1", "in2", "outname", "anypcm", "merge"], f"the Tab order is {order}")
         for id_ in ("outname", "merge"):
             self.b.js("document.getElementById(arguments[0]).focus();", id_)
             check(self.outlined(id_), f"#{id_} shows no focus")
@@ -466,9 +466,9 @@ class Runs:
         check(self.b.focused_id() == "cancel", f"while the merge runs, focus is on #{self.b.focused_id()}")
         check(self.outlined("cancel"), "Cancel shows no focus")
         self.b.keys("Shift+Tab")
-        check(self.b.focused_id() == "outname", f"before Cancel comes #{self.b.focused_id()}")
+        check(self.b.focused_id() == "anypcm", f"before Cancel comes #{self.b.focused_id()}")
         self.b.keys("Tab")
-        check(self.b.focused_id() == "cancel", f"after the name comes #{self.b.focused_id()}")
+        check(self.b.focused_id() == "cancel", f"after the switch comes #{self.b.focused_id()}")
         self.press("cancel")
         wait(self.ended, 30, "Enter on Cancel did not end the run")
         check(self.ended() == "cancelled", f"the run ended {self.ended()}")
