@@ -124,6 +124,8 @@ def main():
     parser.add_argument("duvox")
     parser.add_argument("--engine", choices=browsers.ENGINES, default="chromium")
     args = parser.parse_args()
+    # duvox runs in the scratch folder: a relative path would not find it.
+    args.duvox = os.path.abspath(args.duvox)
 
     work = tempfile.mkdtemp(prefix="duvox-decode-")
     names = []
