@@ -186,9 +186,11 @@ PROFILE_JS = r"""
 def site_extra(args, scratch):
     """The URL paths served from elsewhere than the site: the floor, the
     compared build under /compare/, the profiled Workers."""
-    # The floor loads the page's own probes of the ways, as pageWays.js.
-    extra = {"/" + FLOOR_JS: os.path.join(HERE, FLOOR_JS),
-             "/pageWays.js": os.path.join(args.site, browsers.site_name(args.site, "pageWays.js"))}
+    # The floor loads the page's own probes of the ways, as pageWays.js
+    # (and what they use).
+    extra = {"/" + FLOOR_JS: os.path.join(HERE, FLOOR_JS)}
+    for name in ("common.js", "pageWays.js"):
+        extra["/" + name] = os.path.join(args.site, browsers.site_name(args.site, name))
     if args.compare:
         for folder, _, files in os.walk(args.compare):
             for name in files:

@@ -71,7 +71,7 @@ mergeInto(LibraryManager.library, {
         node.buffer = null;       // the window's bytes, reused for each fill
         node.spare = null;        // the other buffer, for the window ahead
         node.ahead = null;        // {start, size, promise} of the read ahead
-        node.window = {start: 0, length: 0, size: 0, min: min, max: max};
+        node.window = PAGEFS.windowAt({min: min, max: max}, 0, 0, 0);
       });
       return root;
     },
@@ -170,6 +170,13 @@ mergeInto(LibraryManager.library, {
       };
     },
 
+    // An input's window: `length` bytes of the file from `start` on, filled
+    // by a read of `size` bytes, and the least and most a read may ask for
+    // (kept from `w`, the window before).
+    windowAt: function(w, start, length, size) {
+      return {start: start, length: length, size: size, min: w.min, max: w.max};
+    },
+
     // Whether a read at `position` must wait for the window to be filled.
     readMustWait: function(node, position) {
       var w = node.window;
@@ -193,8 +200,7 @@ mergeInto(LibraryManager.library, {
         if (next && position >= ahead.start && position < ahead.start + next.filled) {
           node.spare = node.buffer;
           node.buffer = next.buffer;
-          node.window = {start: ahead.start, length: next.filled, size: ahead.size,
-                         min: w.min, max: w.max};
+          node.window = PAGEFS.windowAt(w, ahead.start, next.filled, ahead.size);
           PAGEFS.aheadStart(node);
           return;
         }
@@ -214,8 +220,7 @@ mergeInto(LibraryManager.library, {
         // went away since (some browsers end the stream without an error).
         throw new Error(position + ' / ' + node.size + ' bytes');
       }
-      node.window = {start: position, length: got.filled, size: size,
-                     min: w.min, max: w.max};
+      node.window = PAGEFS.windowAt(w, position, got.filled, size);
       PAGEFS.aheadStart(node);
     },
 
@@ -262,9 +267,13 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // What duvox is told of a failed sink: a full disk, or an error.
+    sinkErrno: function(sink) {
+      return sink.failure.quota ? {{{ cDefine('ENOSPC') }}} : {{{ cDefine('EIO') }}};
+    },
+
     sinkThrow: function(sink) {
-      throw new FS.ErrnoError(sink.failure.quota ? {{{ cDefine('ENOSPC') }}} :
-                                                   {{{ cDefine('EIO') }}});
+      throw new FS.ErrnoError(PAGEFS.sinkErrno(sink));
     },
 
     // An origin-private file written through a synchronous access handle:
@@ -467,28 +476,6 @@ mergeInto(LibraryManager.library, {
       return sink;
     },
 
-    // Fails the run's writes from `after` bytes on the way a test asks:
-    // 'die' throws in the Worker where nothing catches it and stops; 'hang'
-    // just stops. The output then waits for good.
-    faultSet: function(sink, fault, after) {
-      var write = sink.write;
-      var busy = sink.busy;
-      var struck = false;
-      sink.write = function(bytes, at) {
-        var written = write(bytes, at);
-        if (!struck && sink.size >= after) {
-          struck = true;
-          if (fault === 'die') {
-            setTimeout(function() { throw new Error('test: the Worker dies'); });
-          }
-        }
-        return written;
-      };
-      sink.busy = function() { return struck || busy(); };
-      var settled = sink.settled;
-      sink.settled = function() { return struck ? new Promise(function() {}) : settled(); };
-    },
-
     node_ops: {
       getattr: function(node) {
         return {
@@ -597,8 +584,7 @@ mergeInto(LibraryManager.library, {
             done(false);
           }, function(e) {
             // The file changed or went away since it was picked.
-            node.window = {start: 0, length: 0, size: 0,
-                           min: node.window.min, max: node.window.max};
+            node.window = PAGEFS.windowAt(node.window, 0, 0, 0);
             node.pageMount.state.error = node.file.name + ': ' +
                 String(e && e.message || e);
             done(true);
@@ -651,7 +637,7 @@ mergeInto(LibraryManager.library, {
         if (Asyncify.state === Asyncify.State.Unwinding) return 0;
       }
       FS.close(stream);
-      if (sink && sink.failure) return sink.failure.quota ? {{{ cDefine('ENOSPC') }}} : {{{ cDefine('EIO') }}};
+      if (sink && sink.failure) return PAGEFS.sinkErrno(sink);
       return 0;
     } catch (e) {
       if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;

@@ -4,6 +4,8 @@
 //
 //   readWay()          'byob' | 'chunks' | 'slices'
 //   writeWay(prefix)   a promise of 'access' | 'writable' | 'memory'
+//
+// Uses: common.js (self.duvoxCommon).
 'use strict';
 
 self.duvoxWays = {
@@ -77,17 +79,7 @@ self.duvoxWays = {
     // A closed handle may hold the file a while longer (Firefox): the probe
     // is removed once it is let go, without keeping the answer waiting. (A
     // probe whose Worker went first is left to the page's sweep.)
-    (async () => {
-      for (let tries = 0; tries < 600; tries++) {
-        try {
-          await root.removeEntry(name);
-          return;
-        } catch (e) {
-          if (e && e.name === 'NotFoundError') return;
-          await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-      }
-    })();
+    self.duvoxCommon.removeWhenFree(root, name, 60000);
     return way;
   },
 };

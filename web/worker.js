@@ -9,7 +9,7 @@
 // after a merge is picture.js's.
 'use strict';
 
-importScripts('messages.js', 'picture.js', 'pageWays.js');
+importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js');
 
 const MSG = self.duvoxMessages;
 
@@ -164,7 +164,8 @@ async function sinkOpen(M, store) {
     }
   }
   if (settings.test.fault) {
-    M.PAGEFS.faultSet(sink, settings.test.fault, FAULT_AFTER);
+    importScripts('testFaults.js');
+    self.duvoxTestFaults.set(sink, settings.test.fault, FAULT_AFTER);
   }
   return sink;
 }

@@ -221,7 +221,7 @@ class Offline:
         """The site as a next release would be: written by
         cmake/siteWrite.cmake, as the build writes it, from the build's
         files (SITE.in) with index.html marked and worker.js changed (so
-        that its name changes, and that of page.js, which names it).
+        that its name changes, and that of pageBridge.js, which names it).
         Returns (folder, version)."""
         stage = self.suite.folder("next release, files")
         shutil.copytree(os.path.normpath(self.suite.args.site) + ".in", stage, dirs_exist_ok=True)
@@ -245,7 +245,7 @@ class Offline:
         with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
             listing = f.read()
         old = set(os.listdir(self.suite.args.site))
-        check({browsers.site_name(site, n) for n in ("worker.js", "page.js")}.isdisjoint(old) and
+        check({browsers.site_name(site, n) for n in ("worker.js", "pageBridge.js")}.isdisjoint(old) and
               browsers.site_name(site, "duvox.wasm") in old,
               f"the next release's files: {sorted(LISTED.findall(listing))}")
         return site, VERSION.search(listing).group(1)
