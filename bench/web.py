@@ -186,7 +186,11 @@ PROFILE_JS = r"""
 def site_extra(args, scratch):
     """The URL paths served from elsewhere than the site: the floor, the
     compared build under /compare/, the profiled Workers."""
+    # The floor loads the page's own probes of the ways, as pageWays.js
+    # (and what they use).
     extra = {"/" + FLOOR_JS: os.path.join(HERE, FLOOR_JS)}
+    for name in ("common.js", "pageWays.js"):
+        extra["/" + name] = os.path.join(args.site, browsers.site_name(args.site, name))
     if args.compare:
         for folder, _, files in os.walk(args.compare):
             for name in files:
@@ -197,12 +201,13 @@ def site_extra(args, scratch):
         for prefix, site in (("", args.site), ("compare/", args.compare)):
             if not site:
                 continue
-            profiled = os.path.join(scratch, f"{prefix.strip('/') or 'site'}-worker.js")
-            with open(os.path.join(site, "worker.js"), "rb") as f:
+            worker = browsers.site_name(site, "worker.js")
+            profiled = os.path.join(scratch, f"{prefix.strip('/') or 'site'}-{worker}")
+            with open(os.path.join(site, worker), "rb") as f:
                 body = f.read()
             with open(profiled, "wb") as f:
                 f.write(body + PROFILE_JS.encode())
-            extra[f"/{prefix}worker.js"] = profiled
+            extra[f"/{prefix}{worker}"] = profiled
     return extra
 
 

@@ -43,7 +43,7 @@ const SLICE = 32 * 1024 * 1024;
 // The ways this browser offers, best first: the page's own probes
 // (web/pageWays.js, in the site beside this file), so that 'best' is what
 // the page takes.
-importScripts('pageWays.js');
+importScripts('common.js', 'pageWays.js');
 
 let best = null;
 

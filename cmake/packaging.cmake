@@ -24,7 +24,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packageNormalise.cmake)
 # The page (presets web, package-web): the site as one zip, duvox-<version>-web.zip, to
 # put on any static web server. Nothing else of the tool is installed there.
 if(EMSCRIPTEN)
-  install(FILES ${DUVOX_SITE_FILES} DESTINATION . COMPONENT web)
+  install(DIRECTORY ${DUVOX_SITE_DIR}/ DESTINATION . COMPONENT web)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT web)
   set(CPACK_PACKAGE_NAME duvox)
   set(CPACK_PACKAGE_VENDOR "The duvox authors")

@@ -7,9 +7,10 @@
 //            switches; `probe` is the name the Worker's probe of the ways to
 //            write starts with (the page sweeps what a Worker gone mid-probe
 //            left by it).
-//   RUN      {type, id, in1, in2, outName, store}
-//            a merge: the two File objects, the output's name, and the name
-//            the output is stored under in the origin-private file system.
+//   RUN      {type, id, in1, in2, outName, store, anyPcm}
+//            a merge: the two File objects, the output's name, the name
+//            the output is stored under in the origin-private file system,
+//            and whether duvox runs with --any-pcm.
 //
 // The Worker to the page (every message of a run carries its id; the page
 // takes none of an older run):
@@ -19,10 +20,24 @@
 //   TEXT         {type, id, stream, text}   a text as duvox wrote it (1, 2)
 //   PROGRESS     {type, id, line, done, total}   at most four a second
 //   END          {type, id, status, outputCreated, quotaExceeded, error,
-//                 output, picture}
-//                output: the finished file, or null; picture: see picture.js
+//                 output, picture, anyPcmTakes}
+//                status: duvox's exit status, or null when it did not run
+//                (the storage would not make the output); output: the
+//                finished file, or null; picture: see picture.js;
+//                anyPcmTakes: the plain mode refused the pair for what the
+//                files hold, and --any-pcm would take it
 //   FAULT        {type, id, message}   duvox itself failed (id null: before
 //                                      any run)
+//
+// The page and its service worker (sw.js, which loads this file too):
+//   VERSION   page -> sw {type}, answered {type, version}: the version
+//             that serves the page
+//   TAKE      page -> sw {type}, answered {type, ok, others}: the waiting
+//             version takes over if the asking page is the only one of its
+//             folder open (`others`: how many more there are)
+//   UPDATING  sw -> page {type, name}: a file the page asked for is missing
+//             from the version's files and the server's copy is not the
+//             one that version was built with (a release on its way)
 'use strict';
 
 self.duvoxMessages = Object.freeze({
@@ -34,4 +49,7 @@ self.duvoxMessages = Object.freeze({
   PROGRESS: 'progress',
   END: 'end',
   FAULT: 'fault',
+  VERSION: 'version',
+  TAKE: 'take',
+  UPDATING: 'updating',
 });

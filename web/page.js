@@ -1,7 +1,12 @@
-// The page around duvox: picks the files, starts a merge in the Worker,
-// shows what duvox says, the progress and the result. It never touches the
-// files' bytes; the Worker does (see worker.js). The messages between them
-// are in messages.js, the picture after a merge is drawn by picture.js.
+// The page around duvox, and its runs: picks the files, starts a merge in
+// the Worker, shows what duvox says, the progress and the result, and
+// offers the output. It never touches the files' bytes; the Worker does
+// (worker.js).
+//
+// Uses: messages.js (what passes to and from the Worker), common.js,
+// pageBridge.js (the one owner of the Worker), pageStore.js (the stored
+// outputs and their sweep), pageVersion.js (the version switch),
+// picture.js (the picture after a merge); index.html loads them first.
 'use strict';
 
 (() => {
@@ -10,6 +15,7 @@
   const in1 = $('in1');
   const in2 = $('in2');
   const outname = $('outname');
+  const anyPcm = $('anypcm');
   const merge = $('merge');
   const cancel = $('cancel');
   const waynote = $('waynote');
@@ -43,26 +49,17 @@
   const SILENCE_MS = Number(params.get('test-watchdog')) > 0 ?
       Number(params.get('test-watchdog')) : 300000;
 
-  // Where this tab keeps its outputs: names of its own in the origin's
-  // private storage (one for each run, so that a run's leftovers never get
-  // in the next run's way), under a lock held for as long as the tab lives,
-  // so that another tab's next load can tell what a closed or crashed tab
-  // left.
-  const STORE_PREFIX = 'duvox-output-';
-  const tab = Array.from(crypto.getRandomValues(new Uint8Array(8)),
-                         (b) => b.toString(16).padStart(2, '0')).join('');
-  let opfs = false;      // the origin-private file system is there
-  let locked = false;    // this tab's lock is held (or there are no locks)
-
-  let worker = null;     // {w: the Worker, ready: it said so}
+  let bridge = null;     // pageBridge.js: the Worker
+  let store = null;      // pageStore.js: the stored outputs
+  let locked = false;    // this tab holds its lock (or there are no locks)
   let ways = null;       // how the ready Worker reads and writes
   let memoryLimit = null;  // the largest output it can hold, in memory
   let runs = 0;
-  let run = null;        // the run going on, or the last one (its output)
+  let run = null;        // the run going on, or the last one
+  let kept = null;       // the last good output: {store, url}, offered and stored
   let focusPending = null;  // where focus goes once it can (a disabled button)
   let launched = false;  // the installed page was opened with files
-  let switching = false;  // this page gives way to a new version and loads again
-  let stale = false;  // a new version took over while this page held files
+  const VERSION = self.duvoxVersion;
 
   function say(element, ja, en, gap = ' ') {
     element.textContent = ja + gap;
@@ -102,174 +99,39 @@
   }
 
   function buttonUpdate() {
-    merge.disabled = running() || switching || !worker || !worker.ready || !locked ||
+    merge.disabled = running() || VERSION.switching() || !bridge || !bridge.ready || !locked ||
                      !in1.files || !in1.files.length ||
                      !in2.files || !in2.files.length;
     if (focusPending && !focusPending.disabled) focusBack(focusPending);
   }
 
-  // ---- storage: nothing kept but the last good output, and nothing left
-  // from closed tabs
-
-  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-  // Removes a run's stored output. A Worker that was just terminated may
-  // still hold it open for a moment (the browser closes its handle on its
-  // own time): the removal is tried again until it goes, for up to ten
-  // seconds.
-  async function storedRemove(name) {
-    if (!opfs) return;
-    const until = Date.now() + 10000;
-    for (;;) {
-      try {
-        await (await navigator.storage.getDirectory()).removeEntry(name);
-        return;
-      } catch (e) {
-        const held = e && (e.name === 'NoModificationAllowedError' ||
-                           e.name === 'InvalidStateError');
-        if (!held || Date.now() > until) return;  // gone, or not ours to take
-      }
-      await sleep(100);
-    }
-  }
-
-  let tabLocked = null;  // resolves to whether this tab holds its lock
-
-  function tabLock() {
-    if (!navigator.locks) {
-      locked = true;
-      return Promise.resolve(false);
-    }
-    return new Promise((resolve) => {
-      navigator.locks.request(STORE_PREFIX + tab, () => {
-        locked = true;
-        buttonUpdate();
-        resolve(true);
-        return new Promise(() => {});  // held until the tab goes
-      }).catch(() => {
-        locked = true;
-        buttonUpdate();
-        resolve(false);
-      });
-    });
-  }
-
-  // Each Worker probes the ways to write (web/pageWays.js) with a file
-  // named for its tab and for itself, and removes it. A Worker that goes
-  // mid-probe (its page left, or replaced after a fault) leaves it: it is
-  // removed like a closed tab's output, once its Worker is gone.
-  const PROBE_PREFIX = 'duvox-probe-';
-  let workers = 0;
-
-  // What closed or crashed tabs left: each stored output names its tab,
-  // and a tab that still lives holds its lock. Without locks there is no
-  // telling a living tab's output from a leftover, and nothing is removed.
-  // Says whether something left could not be removed yet (a file that a
-  // Worker that just went still holds).
-  async function leftoversRemove() {
-    const state = await navigator.locks.query();
-    const held = new Set([...(state.held || []), ...(state.pending || [])]
-                         .map((lock) => lock.name));
-    const root = await navigator.storage.getDirectory();
-    const names = [];
-    for await (const name of root.keys()) names.push(name);
-    let kept = false;
-    for (const name of names) {
-      let owner;
-      if (name.startsWith(PROBE_PREFIX)) {
-        if (worker && name.startsWith(worker.probe)) continue;
-        owner = name.slice(PROBE_PREFIX.length).split('-')[0];
-        if (owner !== tab && held.has(STORE_PREFIX + owner)) continue;
-      } else if (name.startsWith(STORE_PREFIX)) {
-        owner = name.slice(STORE_PREFIX.length).split('-')[0];
-        if (owner === tab || held.has(STORE_PREFIX + owner)) continue;
-      } else {
-        continue;
-      }
-      try {
-        await root.removeEntry(name);
-      } catch (e) {
-        // another tab's load took it first, or it is still held
-        if (!e || e.name !== 'NotFoundError') kept = true;
-      }
-    }
-    return kept;
-  }
-
-  // A tab that was just closed (or navigated away from) lets go of its
-  // lock a moment after the next page starts, and a Worker that went lets
-  // go of its files a while later (seconds, in Firefox): the sweep is made
-  // at load, again a few seconds later, and at each merge, and is made
-  // again each second while something is held, for up to a minute.
-  const SWEEP_RETRIES = 60;
-  let sweeping = false;
-  function sweep(retries = 0) {
-    if (sweeping) return;
-    sweeping = true;
-    tabLocked.then((held) => {
-      if (held && opfs) return leftoversRemove();
-      return false;
-    }).catch(() => false).then((kept) => {
-      sweeping = false;
-      if (kept && retries < SWEEP_RETRIES) setTimeout(() => sweep(retries + 1), 1000);
-    });
-  }
-
-  // ---- the Worker
-
-  function workerStart() {
-    const me = {w: new Worker('worker.js'), ready: false,
-                probe: PROBE_PREFIX + tab + '-' + (++workers) + '-'};
-    worker = me;
-    me.w.onmessage = (event) => {
-      if (worker === me) onWorkerMessage(me, event.data);
-    };
-    me.w.onerror = (event) => {
-      event.preventDefault();
-      if (worker === me) workerFailed(me, event.message || 'the Worker stopped');
-    };
-    me.w.postMessage({type: MSG.INIT, force, test, probe: me.probe});
-    buttonUpdate();
-  }
+  // ---- the Worker, through the bridge
 
   // The page's first Worker, unless it has one or gives way to a new
   // version.
   function workerFirst() {
-    if (worker || switching) return;
+    if (VERSION.switching()) return;
     try {
-      workerStart();
+      bridge.start();
     } catch (e) {
       noticeShow('合成処理を開始できませんでした。(' + e + ')', 'The merge could not be started.');
     }
-  }
-
-  // Ends a Worker for good and starts another, unless it never got ready:
-  // its files did not load, and another would fare no better. Says whether
-  // a new one was started.
-  function workerReplace(me) {
-    me.w.terminate();
-    if (worker !== me) return false;
-    worker = null;
-    // Once a new version has taken over, a new Worker would get its files:
-    // the page must be loaded again first.
-    const again = me.ready && !stale;
-    if (again) workerStart();
     buttonUpdate();
-    return again;
   }
 
-  function workerFailed(me, detail) {
-    if (running() && run.worker === me) {
+  function workerFailed(detail, number) {
+    if (running() && run.worker === number) {
       runEnd(run, {end: 'fault', detail});
       return;
     }
-    if (workerReplace(me)) {
+    if (bridge.stop(true)) {
       noticeShow('合成処理が異常終了しました。もう一度お試しください。(' + detail + ')',
                  'The merge stopped unexpectedly. Please try again.');
     } else {
       noticeShow('合成処理を開始できませんでした。ページを読み込み直してください。(' + detail + ')',
                  'The merge could not be started. Please reload the page.');
     }
+    buttonUpdate();
   }
 
   // A limit in MB, rounded down: never more than there is.
@@ -278,35 +140,31 @@
     return String(Math.floor(bytes / 10 ** (6 - digits)) / 10 ** digits);
   }
 
-  function onWorkerMessage(me, m) {
-    switch (m.type) {
-      case MSG.READY:
-        me.ready = true;
-        ways = m.ways || null;
-        memoryLimit = ways && ways.write === 'memory' && m.memoryLimit > 0 ?
-            m.memoryLimit : null;
-        if (memoryLimit !== null) {
-          say(waynote, 'このブラウザーでは出力をメモリーの中に作ります。作れる出力は ' +
-                       megabytes(memoryLimit) + ' MB まで (出力は大きい方の入力とほぼ同じ大きさ) です。',
-              'This browser makes the output in memory: the largest output it can hold is ' +
-              megabytes(memoryLimit) + ' MB (an output is about the size of the larger input).');
-          waynote.hidden = false;
-        } else {
-          waynote.hidden = true;
-        }
-        buttonUpdate();
-        return;
-      case MSG.UNSUPPORTED:
-        noticeShow('このブラウザーには合成に必要な機能がありません: ' + m.what + '。' +
-                   '最新の Chrome、Edge、Firefox、Safari をお使いください。',
-                   'This browser lacks what the merge needs: ' + m.what +
-                   '. Please use a current Chrome, Edge, Firefox or Safari.');
-        return;
-      case MSG.FAULT:
-        workerFailed(me, m.message);
-        return;
+  function workerReady(found, limit) {
+    ways = found;
+    memoryLimit = ways && ways.write === 'memory' ? limit : null;
+    if (memoryLimit !== null) {
+      say(waynote, 'このブラウザーでは出力をメモリーの中に作ります。作れる出力は ' +
+                   megabytes(memoryLimit) + ' MB まで (出力は大きい方の入力とほぼ同じ大きさ) です。',
+          'This browser makes the output in memory: the largest output it can hold is ' +
+          megabytes(memoryLimit) + ' MB (an output is about the size of the larger input).');
+      waynote.hidden = false;
+    } else {
+      waynote.hidden = true;
     }
-    if (!running() || m.id !== run.id) return;  // an ended run's last words
+    buttonUpdate();
+  }
+
+  function workerUnsupported(what) {
+    noticeShow('このブラウザーには合成に必要な機能がありません: ' + what + '。' +
+               '最新の Chrome、Edge、Firefox、Safari をお使いください。',
+               'This browser lacks what the merge needs: ' + what +
+               '. Please use a current Chrome, Edge, Firefox or Safari.');
+  }
+
+  // A message of a run: the one going on, or an ended run's last words.
+  function runHeard(m) {
+    if (!running() || m.id !== run.id) return;
     run.heard = Date.now();
     switch (m.type) {
       case MSG.TEXT:
@@ -326,37 +184,36 @@
   // ---- one run
 
   function runStart() {
-    if (running() || !worker || !worker.ready || merge.disabled) return;
-    const previous = run;
+    if (running() || !bridge.ready || merge.disabled) return;
     const id = ++runs;
-    run = {
+    const r = {
       id,
       name: outname.value,
-      worker,
-      store: STORE_PREFIX + tab + '-' + id + '.wav',
+      anyPcm: anyPcm.checked,
+      worker: bridge.worker,
+      store: store.name(id),
       focus: document.activeElement,
       heard: Date.now(),
       watchdog: null,
-      url: null,
       over: false,
     };
-    // The last run's output goes before this one's is made, so that the
-    // storage this one finds is all there is.
-    const freed = previous ? runEnd(previous, {end: 'next'}) : null;
-    sweep();
+    run = r;
     noticeHide();
     consoleBox.textContent = '';
     result.removeAttribute('data-end');
     result.removeAttribute('data-exit');
     say(result, '合成中…', 'Merging…');
     bar.value = 0;
-    const refusal = refusalOf(run);
+    const refusal = refusalOf(r);
     if (refusal) {
+      // Nothing starts, and the last good output stays.
       noticeShow(refusal[0], refusal[1]);
-      runEnd(run, {end: 'refused'});
+      runEnd(r, {end: 'refused'});
       return;
     }
-    const r = run;
+    // The last output goes before this one's is made, so that the storage
+    // this one finds is all there is.
+    const freed = outputDrop();
     cancel.hidden = false;
     if (r.focus === merge) cancel.focus();  // before the button is disabled
     buttonUpdate();
@@ -364,10 +221,10 @@
       if (Date.now() - r.heard > SILENCE_MS) runEnd(r, {end: 'hung'});
     }, Math.min(5000, Math.max(50, SILENCE_MS / 4)));
     const files = [in1.files[0], in2.files[0]];
-    Promise.resolve(freed).then(() => {
+    freed.then(() => {
       if (r.over) return;
-      r.worker.w.postMessage({type: MSG.RUN, id, in1: files[0], in2: files[1],
-                              outName: r.name, store: r.store});
+      bridge.run({worker: r.worker, id, in1: files[0], in2: files[1],
+                  outName: r.name, store: r.store, anyPcm: r.anyPcm});
     });
   }
 
@@ -401,11 +258,21 @@
         noticeShow('ブラウザーの記憶領域が足りなくなりました。ディスクの空きを増やしてからもう一度お試しください。',
                    'The browser ran out of storage for the output. Free some disk space and try again.');
       }
+    } else if (m.status === null) {
+      noticeShow('ブラウザーの記憶領域に出力を作れませんでした: ' + m.error,
+                 'The browser\'s storage would not make the output: ' + m.error);
     } else if (m.error) {
       noticeShow('ファイルを読み書きできませんでした。選んだ後にファイルが変わったか、消えたのかもしれません: ' + m.error,
                  'A file could not be read or written; it may have changed or gone away since it was picked: ' + m.error);
     } else if (m.status === 0 && !ok) {
       noticeShow('duvox は終わりましたが、出力がありません。', 'duvox ended, but there is no output.');
+    } else if (m.anyPcmTakes) {
+      noticeShow('「すべてのPCM形式」をオンにすると、この二つのファイルを合成できます。',
+                 'Turn on "Every PCM format" to merge these two files.');
+    }
+    if (m.status === null) {
+      runEnd(run, {end: 'storage'});
+      return;
     }
     runEnd(run, {end: 'exit', status: ok ? 0 : (m.status === 0 ? -1 : m.status),
                  output: ok ? m.output : null, picture: m.picture});
@@ -416,6 +283,8 @@
     fault: ['合成処理が途中で止まりました', 'The merge stopped unexpectedly'],
     hung: ['合成処理から応答がないため止めました', 'No answer from the merge: it was stopped'],
     cancelled: ['取り消しました', 'Cancelled'],
+    storage: ['合成しませんでした (ブラウザーの記憶領域に出力を作れません)',
+              'Not merged: the browser\'s storage would not make the output'],
   };
 
   function duration(ms) {
@@ -423,21 +292,62 @@
                          [ms / 1000 + ' 秒間', ms / 1000 + ' seconds'];
   }
 
+  // The output offered: the download, the player and the picture of run
+  // `r`'s finished `file`, kept stored until the next merge starts.
+  function outputShow(r, file, drawn) {
+    kept = {store: r.store, url: URL.createObjectURL(file)};
+    download.href = kept.url;
+    download.download = r.name;
+    outsize.textContent = r.name + ' (' + file.size.toLocaleString('ja-JP') + ' バイト / bytes)';
+    player.src = kept.url;
+    figure.hidden = true;
+    if (drawn) {
+      try {
+        self.duvoxPicture.draw(drawn, r.name, picture, $('caption'));
+        figure.hidden = false;
+      } catch (e) {
+        picture.textContent = '';  // the merge stands without it
+      }
+    }
+    output.hidden = false;
+  }
+
+  // Lets go of the output offered: the player stops and empties, and the
+  // stored file goes. Resolves once it is gone.
+  function outputDrop() {
+    player.pause();
+    player.removeAttribute('src');
+    player.load();
+    download.removeAttribute('href');
+    download.removeAttribute('download');
+    outsize.textContent = '';
+    picture.textContent = '';
+    figure.hidden = true;
+    output.hidden = true;
+    const was = kept;
+    kept = null;
+    if (!was) {
+      store.sweep();
+      return Promise.resolve();
+    }
+    URL.revokeObjectURL(was.url);
+    return store.forget(was.store, false);
+  }
+
   // Ends run `r`, whatever ends it: duvox's own end ({end: 'exit', status,
-  // output, picture}), the page's refusal, a Worker fault, the watchdog,
-  // Cancel, or a new merge ({end: 'next'}), which ends what a finished run
-  // left. The one place where what a run holds is let go.
-  // Resolves once the run's stored output is gone (when it goes).
+  // output, picture}), the page's refusal, a Worker fault, the watchdog or
+  // Cancel. The one place where what a run holds is let go: whatever it
+  // stored goes unless it is a finished output, then offered.
   function runEnd(r, how) {
-    const finishing = !r.over;
-    if (!finishing && how.end !== 'next') return null;
+    if (r.over) return;
     r.over = true;
     clearInterval(r.watchdog);
     r.watchdog = null;
-    if (how.end === 'fault' || how.end === 'hung' || how.end === 'cancelled') {
-      // That Worker may be anywhere in a merge: it goes, and its output
-      // with it.
-      workerReplace(r.worker);
+    const stopped = how.end === 'fault' || how.end === 'hung' || how.end === 'cancelled';
+    if (stopped) {
+      // That Worker may be anywhere in a merge, making its output too: it
+      // goes, and its output with it, as soon as the browser lets go.
+      if (bridge.worker === r.worker) bridge.stop(true);
       if (how.end === 'fault') {
         noticeShow('合成処理が異常終了しました。もう一度お試しください。(' + how.detail + ')',
                    'The merge stopped unexpectedly. Please try again.');
@@ -447,41 +357,11 @@
                    'The merge said nothing for ' + en + ' and was stopped. Please try again.');
       }
     }
-    const good = finishing && how.end === 'exit' && how.status === 0 && how.output;
-    let removed = null;
-    if (!good) {
-      // Never a half file, and nothing of a run kept once the next starts.
-      removed = storedRemove(r.store);
-      player.pause();
-      player.removeAttribute('src');
-      player.load();
-      if (r.url) URL.revokeObjectURL(r.url);
-      r.url = null;
-      download.removeAttribute('href');
-      download.removeAttribute('download');
-      outsize.textContent = '';
-      picture.textContent = '';
-      figure.hidden = true;
-      output.hidden = true;
-    } else {
-      r.url = URL.createObjectURL(how.output);
-      download.href = r.url;
-      download.download = r.name;
-      outsize.textContent = r.name + ' (' + how.output.size.toLocaleString('ja-JP') +
-                            ' バイト / bytes)';
-      player.src = r.url;
-      figure.hidden = true;
-      if (how.picture) {
-        try {
-          self.duvoxPicture.draw(how.picture, r.name, picture, $('caption'));
-          figure.hidden = false;
-        } catch (e) {
-          picture.textContent = '';  // the merge stands without it
-        }
-      }
-      output.hidden = false;
+    if (how.end === 'exit' && how.status === 0 && how.output) {
+      outputShow(r, how.output, how.picture);
+    } else if (how.end !== 'refused') {
+      store.forget(r.store, stopped);  // never a half file
     }
-    if (!finishing) return removed;  // the new run has the result line and focus
     progress.hidden = true;
     cancel.hidden = true;
     if (how.end === 'exit') {
@@ -499,7 +379,6 @@
     result.setAttribute('data-end', how.end);
     buttonUpdate();
     focusBack(r.focus === cancel ? merge : r.focus);
-    return removed;
   }
 
   cancel.addEventListener('click', () => {
@@ -555,16 +434,7 @@
     });
   }
 
-  // ---- the installed page, offline: sw.js keeps this version's files.
-  // A new version is installed beside it once it is released, and waits
-  // while any page of this one is open, since such a page must get its
-  // own version's files as long as it lives (its Worker may start again
-  // after a fault). A page that has just loaded, holds no files and is the
-  // only page of the site open lets the new version take over before it
-  // needs any file of its own, and loads again; any other page says in one
-  // line that a new version is ready.
-
-  const TAKE_MS = 10000;
+  // ---- the version switch (pageVersion.js)
 
   // Nothing of the user's on this page yet: no file picked or opened with
   // it, no run, no output.
@@ -572,115 +442,9 @@
     return !launched && run === null && !in1.files.length && !in2.files.length;
   }
 
-  function updateSay(others) {
-    if (others) {
-      say(updatenote, '新しい版があります。このページを開いている他のタブやウィンドウを閉じてから読み込み直すと、新しい版になります。',
-          'A new version is ready: close this page\'s other tabs and windows, then reload, to use it.');
-    } else {
-      say(updatenote, '新しい版があります。次にこのページを読み込むと、新しい版になります。',
-          'A new version is ready: the page takes it the next time it loads.');
-    }
+  function versionSay(ja, en) {
+    say(updatenote, ja, en);
     updatenote.hidden = false;
-  }
-
-  function versionTake(waiting) {
-    if (!holdsNothing()) {
-      updateSay(0);
-      return;
-    }
-    switching = true;
-    // This version's Worker goes first: past the switch, any file it
-    // loaded would be the new version's.
-    if (worker) {
-      const me = worker;
-      worker = null;
-      me.w.terminate();
-    }
-    buttonUpdate();
-    say(updatenote, '新しい版に切り替えています…', 'Switching to the new version…');
-    updatenote.hidden = false;
-    const channel = new MessageChannel();
-    let giveUp = null;
-    const answered = (m) => {
-      clearTimeout(giveUp);
-      channel.port1.onmessage = null;
-      channel.port1.close();
-      if (m && m.ok) {
-        // The change of controller loads the page again; should it never
-        // be told, this does.
-        setTimeout(() => location.reload(), 3000);
-        return;
-      }
-      switching = false;
-      updateSay(m ? m.others : 0);
-      workerFirst();
-    };
-    giveUp = setTimeout(() => answered(null), TAKE_MS);
-    channel.port1.onmessage = (event) => answered(event.data);
-    waiting.postMessage({type: 'take'}, [channel.port2]);
-  }
-
-  // Finds the service worker that serves this page, or registers it, and
-  // watches for new versions. Resolves once it is known whether this page
-  // gives way to a new version, or after REGISTER_MS at the most. A page
-  // no service worker serves registers it a second after it has loaded, so
-  // that pages opened one after another in quick succession leave it alone
-  // (WebKitGTK may then never send it its install event, and keeps it
-  // installing for good).
-  const REGISTER_MS = 3000;
-  const REGISTER_AFTER_LOAD_MS = 1000;
-
-  function registered(sw) {
-    if (sw.controller) return sw.getRegistration();
-    const loaded = document.readyState === 'complete' ? Promise.resolve() :
-        new Promise((resolve) => window.addEventListener('load', resolve, {once: true}));
-    return loaded.then(() => sleep(REGISTER_AFTER_LOAD_MS))
-        .then(() => sw.register('sw.js', {updateViaCache: 'none'}));
-  }
-
-  function installSetUp() {
-    const sw = navigator.serviceWorker;
-    if (!sw) return Promise.resolve();  // the page works as ever, online only
-    // The new version takes over when this page asked, or when the
-    // browser let it as this page replaced the last page of the old one
-    // (Chromium may, as one page of the site gives way to the next), or
-    // when another page asked at the very moment this one loaded. A page
-    // that holds nothing loads again; one that holds files or an output
-    // keeps its ready Worker, which has all its files, says so, and starts
-    // no other.
-    sw.addEventListener('controllerchange', () => {
-      if (switching || holdsNothing()) {
-        switching = true;
-        buttonUpdate();
-        location.reload();
-        return;
-      }
-      stale = true;
-      if (worker && !worker.ready) {
-        worker.w.terminate();
-        worker = null;
-        buttonUpdate();
-      }
-      say(updatenote, '新しい版が使われるようになりました。このページを読み込み直してください。',
-          'A new version has taken over: please reload the page.');
-      updatenote.hidden = false;
-    });
-    const decided = registered(sw).then((registration) => {
-      if (!registration) return;
-      const watch = (next) => {
-        if (!next) return;
-        next.addEventListener('statechange', () => {
-          if (next.state === 'installed' && sw.controller && !switching) updateSay(0);
-        });
-      };
-      watch(registration.installing);
-      registration.addEventListener('updatefound', () => watch(registration.installing));
-      if (registration.waiting && sw.controller) versionTake(registration.waiting);
-    }, () => {
-      // No service worker (a browser that refuses one here): the page
-      // works as ever, online only.
-    });
-    return Promise.race([decided, sleep(REGISTER_MS)]);
   }
 
   // ---- start
@@ -696,10 +460,21 @@
                  'This browser lacks what the merge needs (Workers, WebAssembly).');
       return;
     }
-    opfs = !!navigator.storage && typeof navigator.storage.getDirectory === 'function';
-    tabLocked = tabLock();
-    sweep();
-    setTimeout(sweep, 3000);
+    store = self.duvoxStore.create({
+      busy: () => [kept && kept.store, running() && run.store],
+      probe: () => bridge.probe,
+      onLocked: () => {
+        locked = true;
+        buttonUpdate();
+      },
+    });
+    bridge = self.duvoxBridge.create({
+      init: {force, test}, tab: store.tab,
+      onReady: workerReady, onRun: runHeard, onFault: workerFailed,
+      onUnsupported: workerUnsupported,
+    });
+    store.sweep();
+    setTimeout(store.sweep, 3000);
     in1.addEventListener('change', buttonUpdate);
     in2.addEventListener('change', buttonUpdate);
     $('form').addEventListener('submit', (e) => {
@@ -712,9 +487,17 @@
     // does not give way to a new version (a Worker stopped while its files
     // come keeps the new version waiting for a while in Chromium); any
     // other page at once.
-    const served = !!(navigator.serviceWorker && navigator.serviceWorker.controller);
-    if (!served) workerFirst();
-    installSetUp().then(workerFirst);
+    const watching = !navigator.serviceWorker ? Promise.resolve() : VERSION.watch({
+      holdsNothing,
+      giveWay: () => {
+        bridge.stop(false);
+        buttonUpdate();
+      },
+      keepOn: workerFirst,
+      say: versionSay,
+    });
+    if (!VERSION.served()) workerFirst();
+    watching.then(workerFirst);
   }
 
   start();

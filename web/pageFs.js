@@ -71,7 +71,7 @@ mergeInto(LibraryManager.library, {
         node.buffer = null;       // the window's bytes, reused for each fill
         node.spare = null;        // the other buffer, for the window ahead
         node.ahead = null;        // {start, size, promise} of the read ahead
-        node.window = {start: 0, length: 0, size: 0, min: min, max: max};
+        node.window = PAGEFS.windowAt({min: min, max: max}, 0, 0, 0);
       });
       return root;
     },
@@ -170,6 +170,13 @@ mergeInto(LibraryManager.library, {
       };
     },
 
+    // An input's window: `length` bytes of the file from `start` on, filled
+    // by a read of `size` bytes, and the least and most a read may ask for
+    // (kept from `w`, the window before).
+    windowAt: function(w, start, length, size) {
+      return {start: start, length: length, size: size, min: w.min, max: w.max};
+    },
+
     // Whether a read at `position` must wait for the window to be filled.
     readMustWait: function(node, position) {
       var w = node.window;
@@ -193,8 +200,7 @@ mergeInto(LibraryManager.library, {
         if (next && position >= ahead.start && position < ahead.start + next.filled) {
           node.spare = node.buffer;
           node.buffer = next.buffer;
-          node.window = {start: ahead.start, length: next.filled, size: ahead.size,
-                         min: w.min, max: w.max};
+          node.window = PAGEFS.windowAt(w, ahead.start, next.filled, ahead.size);
           PAGEFS.aheadStart(node);
           return;
         }
@@ -214,8 +220,7 @@ mergeInto(LibraryManager.library, {
         // went away since (some browsers end the stream without an error).
         throw new Error(position + ' / ' + node.size + ' bytes');
       }
-      node.window = {start: position, length: got.filled, size: size,
-                     min: w.min, max: w.max};
+      node.window = PAGEFS.windowAt(w, position, got.filled, size);
       PAGEFS.aheadStart(node);
     },
 
@@ -244,8 +249,13 @@ mergeInto(LibraryManager.library, {
     //                     or closes the output;
     //   settled()         a promise that resolves when the sink is no longer
     //                     busy;
+    //   closing()         (where bytes may still be on their way when duvox
+    //                     closes the output) a promise that settles once they
+    //                     are all in storage, or failed; fd_close waits for it,
+    //                     so that a failure there fails the close;
     //   finish()          a promise for the finished output as a Blob or File
     //                     (after duvox has closed it);
+    //   abandon()         lets go of an output that is not offered;
     //   failure           null, or {quota: bool, message} once a write failed.
     // A failure seen after the write that caused it (an asynchronous sink)
     // fails the next write or the close, so duvox reports it.
@@ -257,9 +267,13 @@ mergeInto(LibraryManager.library, {
       }
     },
 
+    // What duvox is told of a failed sink: a full disk, or an error.
+    sinkErrno: function(sink) {
+      return sink.failure.quota ? {{{ cDefine('ENOSPC') }}} : {{{ cDefine('EIO') }}};
+    },
+
     sinkThrow: function(sink) {
-      throw new FS.ErrnoError(sink.failure.quota ? {{{ cDefine('ENOSPC') }}} :
-                                                   {{{ cDefine('EIO') }}});
+      throw new FS.ErrnoError(PAGEFS.sinkErrno(sink));
     },
 
     // An origin-private file written through a synchronous access handle:
@@ -282,13 +296,26 @@ mergeInto(LibraryManager.library, {
           return written;
         },
         truncate: function(size) {
-          handle.truncate(size);
+          if (sink.failure) PAGEFS.sinkThrow(sink);
+          try {
+            handle.truncate(size);
+          } catch (e) {
+            PAGEFS.sinkFail(sink, e);
+            PAGEFS.sinkThrow(sink);
+          }
           sink.size = size;
         },
         busy: function() { return false; },
         settled: function() { return Promise.resolve(); },
+        closing: function() {
+          try {
+            handle.flush();
+          } catch (e) {
+            PAGEFS.sinkFail(sink, e);
+          }
+          return Promise.resolve();
+        },
         finish: async function() {
-          handle.flush();
           handle.close();
           return getFile();
         },
@@ -305,6 +332,7 @@ mergeInto(LibraryManager.library, {
     // file takes the bytes when the stream is closed.
     writableSink: function(writable, getFile, limit) {
       var queued = 0;
+      var closed = false;
       var waiting = [];
       var tail = Promise.resolve();
       var wake = function() {
@@ -348,18 +376,25 @@ mergeInto(LibraryManager.library, {
             wake();
           });
         },
-        // Waits for every write; the close below then finds any failure.
-        drained: function() {
+        // Waits for every write, then closes the stream, which is when the
+        // file takes the bytes (and when a browser may find it has no room).
+        closing: function() {
+          tail = tail.then(function() {
+            if (sink.failure) return null;
+            return writable.close().then(function() { closed = true; });
+          }).catch(function(e) {
+            PAGEFS.sinkFail(sink, e);
+          });
           return tail;
         },
         finish: async function() {
           await tail;
           if (sink.failure) throw new Error(sink.failure.message);
-          await writable.close();
+          if (!closed) throw new Error('the output was not closed');
           return getFile();
         },
         abandon: function() {
-          tail.then(function() { return writable.abort(); }).catch(function() {});
+          tail.then(function() { return closed ? null : writable.abort(); }).catch(function() {});
         },
       };
       return sink;
@@ -410,11 +445,17 @@ mergeInto(LibraryManager.library, {
           return bytes.byteLength;
         },
         truncate: function(size) {
-          pieces.length = Math.min(pieces.length, Math.ceil(size / PIECE));
-          // What lies past the end in the last piece reads as zeros, as a
-          // file grown again after a truncation does.
-          if (size % PIECE && pieces[pieces.length - 1]) {
-            pieceBytes(pieces.length - 1).fill(0, size % PIECE);
+          if (size < sink.size) {
+            // What lies past the new end reads as zeros when the file grows
+            // again: the pieces past it go, and the rest of its own piece
+            // is zeroed. (Grown, the file reads as zeros past its old end
+            // already.)
+            var last = Math.floor(size / PIECE);
+            pieces.length = Math.min(pieces.length, Math.ceil(size / PIECE));
+            if (size % PIECE && pieces[last]) pieceBytes(last).fill(0, size % PIECE);
+          } else if (size > limit) {
+            sink.failure = {quota: true, message: 'the output would pass ' + limit + ' bytes'};
+            PAGEFS.sinkThrow(sink);
           }
           sink.size = size;
         },
@@ -433,28 +474,6 @@ mergeInto(LibraryManager.library, {
         abandon: function() { pieces = []; },
       };
       return sink;
-    },
-
-    // Fails the run's writes from `after` bytes on the way a test asks:
-    // 'die' throws in the Worker where nothing catches it and stops; 'hang'
-    // just stops. The output then waits for good.
-    faultSet: function(sink, fault, after) {
-      var write = sink.write;
-      var busy = sink.busy;
-      var struck = false;
-      sink.write = function(bytes, at) {
-        var written = write(bytes, at);
-        if (!struck && sink.size >= after) {
-          struck = true;
-          if (fault === 'die') {
-            setTimeout(function() { throw new Error('test: the Worker dies'); });
-          }
-        }
-        return written;
-      };
-      sink.busy = function() { return struck || busy(); };
-      var settled = sink.settled;
-      sink.settled = function() { return struck ? new Promise(function() {}) : settled(); };
     },
 
     node_ops: {
@@ -565,8 +584,7 @@ mergeInto(LibraryManager.library, {
             done(false);
           }, function(e) {
             // The file changed or went away since it was picked.
-            node.window = {start: 0, length: 0, size: 0,
-                           min: node.window.min, max: node.window.max};
+            node.window = PAGEFS.windowAt(node.window, 0, 0, 0);
             node.pageMount.state.error = node.file.name + ': ' +
                 String(e && e.message || e);
             done(true);
@@ -604,21 +622,22 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // Closing the output waits for every write on its way, so that a write
-  // that fails late fails the close, which duvox reports.
+  // Closing the output waits until its bytes are in storage, so that a
+  // write that fails late, or storage that has no room at the close, fails
+  // the close, which duvox reports.
   fd_close__deps: ['$PAGEFS', '$SYSCALLS', '$FS', '$Asyncify'],
   fd_close: function(fd) {
     try {
       var stream = SYSCALLS.getStreamFromFD(fd);
       var sink = stream.node.sink;
-      if (sink && sink.drained) {
+      if (sink && sink.closing) {
         PAGEFS.sleep(function(done) {
-          sink.drained().then(function() { done(false); });
+          sink.closing().then(function() { done(false); });
         });
         if (Asyncify.state === Asyncify.State.Unwinding) return 0;
       }
       FS.close(stream);
-      if (sink && sink.failure) return sink.failure.quota ? {{{ cDefine('ENOSPC') }}} : {{{ cDefine('EIO') }}};
+      if (sink && sink.failure) return PAGEFS.sinkErrno(sink);
       return 0;
     } catch (e) {
       if (typeof FS == 'undefined' || !(e instanceof FS.ErrnoError)) throw e;

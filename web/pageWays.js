@@ -4,6 +4,8 @@
 //
 //   readWay()          'byob' | 'chunks' | 'slices'
 //   writeWay(prefix)   a promise of 'access' | 'writable' | 'memory'
+//
+// Uses: common.js (self.duvoxCommon).
 'use strict';
 
 self.duvoxWays = {
@@ -21,7 +23,9 @@ self.duvoxWays = {
   // A file of the origin-private file system, named `prefix` and a random
   // part, is made and written in each way to find one that works: a
   // browser may list a method and still refuse it (WebKitGTK: "Backend
-  // does not support this operation").
+  // does not support this operation"). A way that fails for want of room
+  // is there all the same: it is taken, and a merge then says that the
+  // storage ran out, as it would have with more room at the start.
   async writeWay(prefix) {
     let root;
     try {
@@ -29,47 +33,53 @@ self.duvoxWays = {
     } catch (e) {
       return 'memory';
     }
+    const full = (e) => !!e && e.name === 'QuotaExceededError';
+    const listed = (method) => typeof FileSystemFileHandle === 'function' &&
+                               typeof FileSystemFileHandle.prototype[method] === 'function';
     const name = prefix + Math.random().toString(36).slice(2) + '.tmp';
     let way = 'memory';
     try {
       const handle = await root.getFileHandle(name, {create: true});
-      if (typeof handle.createSyncAccessHandle === 'function') {
+      if (listed('createSyncAccessHandle')) {
         try {
           const access = await handle.createSyncAccessHandle();
-          access.write(new Uint8Array(1), {at: 0});
-          access.close();
+          try {
+            access.write(new Uint8Array(1), {at: 0});
+          } finally {
+            access.close();
+          }
           way = 'access';
         } catch (e) {
-          // listed, not working
+          if (full(e)) way = 'access';  // listed, not working: unless for room
         }
       }
-      if (way === 'memory' && typeof handle.createWritable === 'function') {
+      if (way === 'memory' && listed('createWritable')) {
         try {
           const writable = await handle.createWritable();
-          await writable.write(new Uint8Array(1));
-          await writable.close();
+          try {
+            await writable.write(new Uint8Array(1));
+            await writable.close();
+          } catch (e) {
+            await writable.abort().catch(() => {});
+            throw e;
+          }
           way = 'writable';
         } catch (e) {
-          // listed, not working
+          if (full(e)) way = 'writable';
         }
       }
     } catch (e) {
-      // no files here
+      // No room for even an empty file: the best way listed; or no files
+      // here at all.
+      if (full(e)) {
+        way = listed('createSyncAccessHandle') ? 'access' :
+              listed('createWritable') ? 'writable' : 'memory';
+      }
     }
     // A closed handle may hold the file a while longer (Firefox): the probe
     // is removed once it is let go, without keeping the answer waiting. (A
     // probe whose Worker went first is left to the page's sweep.)
-    (async () => {
-      for (let tries = 0; tries < 600; tries++) {
-        try {
-          await root.removeEntry(name);
-          return;
-        } catch (e) {
-          if (e && e.name === 'NotFoundError') return;
-          await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-      }
-    })();
+    self.duvoxCommon.removeWhenFree(root, name, 60000);
     return way;
   },
 };

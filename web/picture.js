@@ -8,30 +8,64 @@
 //       a promise of the picture (figures and samples, posted to the page
 //       with the run's end), or null; infoGet(name) is a promise of duvox's
 //       own inspection of an input {dataOffset, dataSize, bits, rate,
-//       channels}, or null
+//       channels, sampleFormat}, or null
 //   self.duvoxPicture.draw(picture, name, target, caption)
 //       draws it as SVG into the element `target` and writes `caption`
 'use strict';
 
 self.duvoxPicture = (() => {
-  // Samples as numbers from -1 to 1, both channels, from `bytes`.
-  function samplesGet(bytes, bits) {
-    const frameBytes = bits / 4;
+  // The sample formats duvox names (its inspection's sampleFormat): bytes
+  // per sample and the sample at `at` as a number from -1 to 1.
+  const FORMATS = {
+    1: [1, (v, at) => (v.getUint8(at) - 128) / 128],
+    2: [2, (v, at) => v.getInt16(at, true) / 32768],
+    3: [3, (v, at) => ((v.getUint8(at + 2) << 24 >> 8) | v.getUint16(at, true)) / 8388608],
+    4: [4, (v, at) => v.getInt32(at, true) / 2147483648],
+    5: [4, (v, at) => v.getFloat32(at, true)],
+    6: [8, (v, at) => v.getFloat64(at, true)],
+  };
+
+  // The sample format of 8 or 16-bit integers, for an inspection that
+  // does not say.
+  const formatOf = (info) => info.sampleFormat || (info.bits === 8 ? 1 : 2);
+
+  // The two channels of `bytes` ({format, channels}), each as numbers from
+  // -1 to 1; a mono file's second channel is silence.
+  function samplesGet(bytes, {format, channels}) {
+    const [size, get] = FORMATS[format];
+    const frameBytes = size * channels;
     const frames = Math.floor(bytes.length / frameBytes);
-    const left = new Float32Array(frames);
-    const right = new Float32Array(frames);
+    const left = new Float64Array(frames);
+    const right = new Float64Array(frames);
     const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     for (let i = 0; i < frames; i++) {
       const at = i * frameBytes;
-      if (bits === 8) {
-        left[i] = (view.getUint8(at) - 128) / 128;
-        right[i] = (view.getUint8(at + 1) - 128) / 128;
-      } else {
-        left[i] = view.getInt16(at, true) / 32768;
-        right[i] = view.getInt16(at + 2, true) / 32768;
-      }
+      left[i] = get(view, at);
+      if (channels > 1) right[i] = get(view, at + size);
     }
     return [left, right];
+  }
+
+  // Where the output's samples start and how they are stored, from its
+  // header: the chunks walked to "data", the format from "fmt " (PCM,
+  // float, or either in the extensible form).
+  async function outputShape(output) {
+    const head = new DataView(await output.slice(0, 4096).arrayBuffer());
+    const id = (at) => String.fromCharCode(...[0, 1, 2, 3].map((k) => head.getUint8(at + k)));
+    let format = null;
+    for (let at = 12; at + 8 <= head.byteLength;) {
+      const size = head.getUint32(at + 4, true);
+      if (id(at) === 'fmt ') {
+        let tag = head.getUint16(at + 8, true);
+        if (tag === 0xFFFE) tag = head.getUint16(at + 8 + 24, true);
+        const bits = head.getUint16(at + 8 + 14, true);
+        format = tag === 3 ? (bits === 32 ? 5 : 6) : {8: 1, 16: 2, 24: 3, 32: 4}[bits];
+      } else if (id(at) === 'data') {
+        return format ? {offset: at + 8, format, channels: 2} : null;
+      }
+      at += 8 + size + (size & 1);
+    }
+    return null;
   }
 
   // The samples of both inputs and of the output around the moment the
@@ -39,31 +73,40 @@ self.duvoxPicture = (() => {
   async function make(infoGet, names, files, output) {
     const a = await infoGet(names[0]);
     const b = await infoGet(names[1]);
-    if (!a || !b) return null;
-    const secondLonger = b.dataSize > a.dataSize;
-    const long = secondLonger ? b : a;
-    const short = secondLonger ? a : b;
+    const out = await outputShape(output);
+    if (!a || !b || !out) return null;
+    const shape = (info) => ({format: formatOf(info), channels: info.channels,
+                              frameBytes: info.channels * FORMATS[formatOf(info)][0]});
+    const [sa, sb] = [shape(a), shape(b)];
+    const framesOf = (info, s) => Math.floor(info.dataSize / s.frameBytes);
+    // The longer input has more frames; a tie keeps the first named.
+    const secondLonger = framesOf(b, sb) > framesOf(a, sa);
+    const [long, short] = secondLonger ? [b, a] : [a, b];
+    const [longShape, shortShape] = secondLonger ? [sb, sa] : [sa, sb];
     const longFile = secondLonger ? files[1] : files[0];
     const shortFile = secondLonger ? files[0] : files[1];
-    const frameBytes = long.bits / 4;
-    const total = Math.floor(long.dataSize / frameBytes);
-    const cut = Math.floor(short.dataSize / frameBytes);
+    const total = framesOf(long, longShape);
+    const cut = framesOf(short, shortShape);
     const half = Math.max(1, Math.round(long.rate / 100));
     const start = Math.max(0, Math.min(cut, total) - half);
     const end = Math.min(total, start + 2 * half);
-    const read = async (file, offset, frames) => {
+    const read = async (file, offset, frames, frameBytes) => {
       if (frames <= 0) return new Uint8Array(0);
-      return new Uint8Array(await file.slice(offset, offset + frames * frameBytes).arrayBuffer());
+      return new Uint8Array(await file.slice(offset + start * frameBytes,
+                                             offset + (start + frames) * frameBytes).arrayBuffer());
     };
+    const outFrameBytes = 2 * FORMATS[out.format][0];
     return {
-      rate: long.rate, bits: long.bits, start, end, cut, total,
+      rate: long.rate, start, end, cut, total,
       longName: secondLonger ? names[1] : names[0],
       shortName: secondLonger ? names[0] : names[1],
-      long: samplesGet(await read(longFile, long.dataOffset + start * frameBytes,
-                                  end - start), long.bits),
-      short: samplesGet(await read(shortFile, short.dataOffset + start * frameBytes,
-                                   Math.min(end, cut) - start), long.bits),
-      out: samplesGet(await read(output, 44 + start * frameBytes, end - start), long.bits),
+      longMono: long.channels === 1,
+      shortMono: short.channels === 1,
+      long: samplesGet(await read(longFile, long.dataOffset, end - start, longShape.frameBytes),
+                       longShape),
+      short: samplesGet(await read(shortFile, short.dataOffset, Math.min(end, cut) - start,
+                                   shortShape.frameBytes), shortShape),
+      out: samplesGet(await read(output, out.offset, end - start, outFrameBytes), out),
     };
   }
 
@@ -86,9 +129,11 @@ self.duvoxPicture = (() => {
     const frames = p.end - p.start;
     const rows = [
       {title: p.longName, label: '左 left', data: p.long[0], colour: () => COLOURS.longL},
-      {title: '', label: '右 right', data: p.long[1], colour: () => COLOURS.longR},
+      {title: '', label: p.longMono ? '右 right (無音 silent)' : '右 right', data: p.long[1],
+       colour: () => COLOURS.longR},
       {title: p.shortName, label: '左 left', data: p.short[0], colour: () => COLOURS.shortL},
-      {title: '', label: '右 right', data: p.short[1], colour: () => COLOURS.shortR},
+      {title: '', label: p.shortMono ? '右 right (無音 silent)' : '右 right', data: p.short[1],
+       colour: () => COLOURS.shortR},
       {title: name, label: '左 left', data: p.out[0],
        colour: (i) => p.out[0][i] === p.long[0][i] ? COLOURS.longL : COLOURS.other},
       {title: '', label: '右 right', data: p.out[1],

@@ -9,7 +9,7 @@
 // after a merge is picture.js's.
 'use strict';
 
-importScripts('messages.js', 'picture.js', 'pageWays.js');
+importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js');
 
 const MSG = self.duvoxMessages;
 
@@ -111,16 +111,17 @@ async function mainRun(M, args) {
   }
 }
 
-// What one input is, for the picture: duvox's own inspection, with the
-// report it writes left unshown.
-async function infoGet(M, name) {
+// What one input is, for the picture: duvox's own inspection in the mode
+// the run had (anyPcm: --any-pcm), with the report it writes left unshown.
+async function infoGet(M, name, anyPcm) {
   const fields = M._malloc(6 * 8);
   const strings = cStrings(M, [name]);
   try {
     muted = true;
     const status = await M.ccall('duvoxInfoGet', 'number',
                                  ['number', 'number', 'number'],
-                                 [strings.pointers[0], fields, 0], {async: true});
+                                 [strings.pointers[0], fields, anyPcm ? 1 : 0],
+                                 {async: true});
     if (status !== 0) return null;
     const f = M.HEAPF64.subarray(fields / 8, fields / 8 + 6);
     return {dataOffset: f[0], dataSize: f[1], bits: f[2], rate: f[3],
@@ -129,6 +130,20 @@ async function infoGet(M, name) {
     muted = false;
     strings.free();
     M._free(fields);
+  }
+}
+
+// Whether --any-pcm would take the pair `names` that the plain mode refused
+// for what the files hold (the reports it writes left unshown).
+async function anyPcmTakes(M, names) {
+  const strings = cStrings(M, names);
+  try {
+    muted = true;
+    return await M.ccall('duvoxAnyPcmTakes', 'number', ['number', 'number'],
+                         strings.pointers, {async: true}) === 1;
+  } finally {
+    muted = false;
+    strings.free();
   }
 }
 
@@ -149,22 +164,33 @@ async function sinkOpen(M, store) {
     }
   }
   if (settings.test.fault) {
-    M.PAGEFS.faultSet(sink, settings.test.fault, FAULT_AFTER);
+    importScripts('testFaults.js');
+    self.duvoxTestFaults.set(sink, settings.test.fault, FAULT_AFTER);
   }
   return sink;
 }
 
-async function run({id, in1, in2, outName, store}) {
+async function run({id, in1, in2, outName, store, anyPcm}) {
   const M = await moduleGet();
   runId = id;
-  const sink = await sinkOpen(M, store);
+  let sink;
+  try {
+    sink = await sinkOpen(M, store);
+  } catch (e) {
+    // The storage would not make the output (no room, or no way): duvox
+    // does not run.
+    post({type: MSG.END, id, status: null, outputCreated: false,
+          quotaExceeded: !!(e && e.name === 'QuotaExceededError'), error: errorText(e),
+          output: null, picture: null});
+    return;
+  }
   const names = inputNames(in1.name, in2.name);
   const dir = '/run' + (++runs);
   let status = -1;
   let state = {};
   let output = null;
   let picture = null;
-  let error = null;
+  let takes = false;
   try {
     M.FS.mkdir(dir);
     const mounted = M.FS.mount(M.PAGEFS, {
@@ -174,23 +200,26 @@ async function run({id, in1, in2, outName, store}) {
     }, dir);
     state = mounted.mount.state;
     M.FS.chdir(dir);
-    status = await mainRun(M, [names[0], names[1], outName]);
+    const options = anyPcm ? ['--any-pcm'] : [];
+    status = await mainRun(M, options.concat([names[0], names[1], outName]));
     if (status === 0 && state.outputCreated) {
       try {
         output = await sink.finish();
       } catch (e) {
-        // duvox has closed its output, but the browser would not keep it:
-        // nothing is offered.
-        error = errorText(e);
+        // duvox has closed its output, but the browser would not give it
+        // back: nothing is offered.
+        M.PAGEFS.sinkFail(sink, e);
       }
       if (output) {
         try {
-          picture = await self.duvoxPicture.make((name) => infoGet(M, name), names,
+          picture = await self.duvoxPicture.make((name) => infoGet(M, name, anyPcm), names,
                                                   [in1, in2], output);
         } catch (e) {
           picture = null;  // a picture is not worth failing a merge for
         }
       }
+    } else if (status !== 0 && !anyPcm && !state.outputCreated && !state.error) {
+      takes = await anyPcmTakes(M, names).catch(() => false);
     }
   } finally {
     if (!output) sink.abandon();
@@ -205,8 +234,8 @@ async function run({id, in1, in2, outName, store}) {
   const failure = sink.failure;
   post({type: MSG.END, id, status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!(failure && failure.quota),
-        error: state.error || error || (failure && !failure.quota ? failure.message : null),
-        output, picture});
+        error: state.error || (failure && !failure.quota ? failure.message : null),
+        output, picture, anyPcmTakes: takes});
 }
 
 async function start() {

@@ -43,6 +43,7 @@ import json
 import os
 import queue
 import random
+import re
 import shutil
 import socket
 import subprocess
@@ -59,28 +60,48 @@ AXE = "axe-core/axe.min.js"
 WIDTH, HEIGHT = 1000, 1400
 
 
+# ---- the site
+
+
+def site_name(site, name):
+    """The name the built `site` serves the file written as `name` under
+    (worker.js: worker.HASH.js; cmake/siteWrite.cmake names them)."""
+    stem, ext = os.path.splitext(name)
+    pattern = re.compile(re.escape(stem) + r"\.[0-9a-f]{16}" + re.escape(ext) + "$")
+    found = [n for n in os.listdir(site) if pattern.match(n)]
+    if len(found) != 1:
+        raise FileNotFoundError(f"{site}: {len(found)} files named {stem}.HASH{ext}")
+    return found[0]
+
+
 # ---- the server
 
-# What docs/page.md tells servers to send with the Worker's script: it may
-# compile WebAssembly and fetch from its own origin, nothing else.
-WORKER_POLICY = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; "
+# What docs/page.md tells servers to send: with every script (a Worker's
+# and the service worker's policy come with their own script: they may
+# load scripts, compile WebAssembly and fetch from their own origin,
+# nothing else), and with the page (which no other site may frame; a
+# <meta> policy cannot say that).
+SCRIPT_POLICY = ("default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; "
                  "connect-src 'self'")
+PAGE_POLICY = "frame-ancestors 'none'"
 
 
 class Server:
     """`site` on 127.0.0.1, as a plain static server would serve it, but
     never cached (a test must know that what ran is what was built), with
-    the Worker's policy header on worker.js. `extra` maps further URL paths
+    the policy headers docs/page.md gives. `extra` maps further URL paths
     to files (a benchmark's own scripts beside the site).
 
     `site` may be set to another folder: the next request is served from
-    there (a new release over the old, at the same origin). close() stops
+    there (a new release over the old, at the same origin). `requests`
+    lists the paths asked for. close() stops
     serving and frees the port (the network gone); reopen() serves again
     at the same origin."""
 
     def __init__(self, site, extra=None):
         self.site = site
         self.extra = extra or {}
+        self.requests = []  # the paths asked for, in order
         self.httpd = None
         self._serve(0)
         self.origin = f"http://127.0.0.1:{self.port}"
@@ -131,9 +152,15 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
 
     def end_headers(self):
         self.send_header("Cache-Control", "no-store")
-        if self.path.split("?", 1)[0].rsplit("/", 1)[-1] == "worker.js":
-            self.send_header("Content-Security-Policy", WORKER_POLICY)
+        path = self.path.split("?", 1)[0]
+        if path.endswith(".js"):
+            self.send_header("Content-Security-Policy", SCRIPT_POLICY)
+        elif path.endswith((".html", "/")):
+            self.send_header("Content-Security-Policy", PAGE_POLICY)
         super().end_headers()
+
+    def log_request(self, code="-", size="-"):
+        self.owner.requests.append(self.path.split("?", 1)[0])
 
     def log_message(self, *args):
         pass

@@ -11,14 +11,24 @@ the server gone, and a new release replaces the whole set at once.
     input 2 in their order, and merge (headless Chromium cannot install an
     app, so the browser's launch queue is stood in for, before the page
     loads, by one the test hands the files to);
-  - a new release: a copy of the site with two files changed and its
-    service worker written again by cmake/siteWorker.cmake, served from
-    the same origin. The open page says in one line that a new version is
-    ready and keeps its own: its Worker, killed mid-merge and started
-    again, still gets the old version's files (the old version stays in
-    charge) and merges. Loaded again, the page is the new release's, the
-    old files are gone, and with the server stopped it merges on the new
-    files alone.
+  - a new release: the site written again by cmake/siteWrite.cmake from
+    its files with two changed, served from the same origin. The open page
+    says in one line that a new version is ready and keeps its own: its
+    Worker, killed mid-merge and started again, still gets the old
+    version's files (the old version stays in charge) and merges. Loaded
+    again, the page is the new release's, the old files are gone, and with
+    the server stopped it merges on the new files alone;
+  - the new release takes over while a page of the old one holds files:
+    that page's Worker, killed and started again, loads the old release's
+    files by their names (the server keeps them beside the new ones) and
+    never one of the new release's;
+  - a file of the site changed on the server after the visit, with the
+    version's kept copy of it gone: it never runs; the page says the site
+    is being updated, and once the server has the built file again, the
+    page works from it, checked;
+  - two releases in two folders of one origin, both visited: each keeps
+    its own files (caches named after the folder) and both merge with the
+    server stopped.
 
 Engines without service workers (WebKitGTK's MiniBrowser) skip, saying so;
 the rest of the suite runs the page there as it always has.
@@ -33,13 +43,14 @@ import shutil
 import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browsers  # noqa: E402
 import wavfiles as w  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXAMPLES = os.path.join(ROOT, "examples")
-CACHE_PREFIX = "duvox-site-"
 # The service worker's list of files: one line each, name and SHA-256.
 LISTED = re.compile(r"^  '([^']+)': '[0-9a-f]{64}',$", re.M)
 VERSION = re.compile(r"^const VERSION = '([0-9a-f]+)';$", re.M)
@@ -69,6 +80,7 @@ class Offline:
         self.suite = suite
         self.b = suite.browser
         self.server = suite.server
+        self.releases = 0
 
     # ---- helpers
 
@@ -110,32 +122,73 @@ class Offline:
             time.sleep(0.1)
         raise AssertionError(what + (f" (last: {last})" if last else ""))
 
-    def controlled(self):
-        """Opens the page and waits until a service worker has installed the
-        site and controls the page (the first load of a site is not
-        controlled: it loads once more then). Returns the version."""
-        for _ in range(2):
-            self.b.open(self.suite.url)
+    def cache(self, version, folder="/"):
+        """The name of the cache of `version` of the site in `folder`."""
+        return f"duvox-site {self.server.origin}{folder} {version}"
+
+    def load(self, url):
+        """Opens `url`, by the page's own script where a page of the site is
+        open: a page may load itself again for a new version as it opens,
+        and Chromium's driver, waiting for the first load, then never
+        answers."""
+        if self.b.js("return location.origin") != self.server.origin:
+            self.b.open(url)
+            return
+        self.b.js("setTimeout(() => location.assign(arguments[0]), 0);", url)
+        self.settled(lambda: self.b.js("return document.readyState === 'complete' && location.href")
+                     == url, 30, f"{url} did not load")
+
+    def built_version(self, url):
+        """The version of the site the server serves at `url`'s folder."""
+        folder = urllib.parse.urlsplit(url).path.rsplit("/", 1)[0]
+        with open(os.path.join(self.server.site, folder.lstrip("/"), "sw.js"), encoding="utf-8") as f:
+            return VERSION.search(f.read()).group(1)
+
+    def controlled(self, url=None):
+        """Opens the page (at `url`) until the version of the site the
+        server has there controls it: the first load of a site is not
+        controlled (it is once its service worker has installed the site),
+        and a page that another version controls takes the server's at a
+        later load. Returns the version."""
+        url = url or self.suite.url
+        want = self.built_version(url)
+        end = time.monotonic() + 120
+        seen = None
+        while True:
+            self.load(url)
             if not self.b.js("return !!navigator.serviceWorker"):
                 raise self.suite.Skip(f"{self.b.engine} has no service workers here "
                                       "(navigator.serviceWorker is missing): the page works online only")
-            if self.b.js("return !!navigator.serviceWorker.controller"):
-                return self.version()
-            # (Polled: WebKitGTK's serviceWorker.ready does not resolve for
-            # a page that is not controlled.)
-            seen = []
-
-            def active():
-                seen[:] = [self.ask("""navigator.serviceWorker.getRegistration().then((r) =>
-                    r ? [r.installing, r.waiting, r.active].map((w) => w && w.state)
-                      : 'no registration')""")]
-                return seen[0] == [None, None, "activated"]
+            # Until the page's own service worker (not one of a folder
+            # above) serves it in that version, or has installed what it
+            # had to, so that the page must load again. (Polled, not
+            # awaited: WebKitGTK's serviceWorker.ready does not resolve for
+            # a page that is not controlled, and it may never finish an
+            # install that loads cut short.)
             try:
-                self.settled(active, 60, "")
+                state = self.settled(lambda: self.ask("""(async () => {
+                    const own = new URL('sw.js', location.href).href;
+                    const controller = navigator.serviceWorker.controller;
+                    const r = await navigator.serviceWorker.getRegistration();
+                    if (controller && controller.scriptURL === own) {
+                      const version = await new Promise((resolve) => {
+                        const channel = new MessageChannel();
+                        channel.port1.onmessage = (e) => resolve(e.data.version);
+                        controller.postMessage({type: 'version'}, [channel.port2]);
+                      });
+                      if (version === %s) return 'served';
+                    }
+                    return r && r.active && r.active.scriptURL === own && !r.installing ? 'again' : '';
+                })()""" % json.dumps(want)), 60, "")
             except AssertionError:
-                raise AssertionError("no service worker got ready in 60 s: its registration "
-                                     f"(installing, waiting, active): {seen}") from None
-        raise AssertionError("the page is not controlled by its service worker once it is ready")
+                state = None
+            if state == "served":
+                return want
+            time.sleep(0.5)
+            seen = self.state()
+            if time.monotonic() > end:
+                raise AssertionError(f"version {want} of the site never controlled {url} in 120 s: "
+                                     f"{seen}")
 
     def version(self):
         """The version of the service worker that controls the page."""
@@ -145,28 +198,34 @@ class Offline:
             navigator.serviceWorker.controller.postMessage({type: 'version'}, [channel.port2]);
         })""")
 
-    def caches(self):
-        return sorted(self.ask("caches.keys()"))
+    def caches(self, folder="/"):
+        """The caches of the site in `folder` (None: every cache)."""
+        names = sorted(self.ask("caches.keys()"))
+        prefix = self.cache("", folder) if folder else ""
+        return [n for n in names if n.startswith(prefix)]
 
-    def merges_offline(self, label):
-        """With the server stopped, loads the page again and merges the
-        shipped examples; the server comes back after."""
+    def merges_offline(self, label, urls=None):
+        """With the server stopped, loads the page (at each of `urls`) again
+        and merges the shipped examples; the server comes back after."""
         self.server.close()
         try:
-            self.b.open(self.suite.url)
-            self.settled(lambda: self.b.js("return document.getElementById('merge') !== null"),
-                         30, "the page did not load from its service worker")
-            self.suite.same_as_console(label, self.examples(), "out.wav")
+            for url in urls or [self.suite.url]:
+                self.b.open(url)
+                self.settled(lambda: self.b.js("return document.getElementById('merge') !== null"),
+                             30, f"{url} did not load from its service worker")
+                self.suite.same_as_console(label, self.examples(), "out.wav")
         finally:
             self.server.reopen()
 
     def release_made(self):
-        """A copy of the site as a next release would be: index.html marked,
-        worker.js changed, sw.js written again as the build writes it.
+        """The site as a next release would be: written by
+        cmake/siteWrite.cmake, as the build writes it, from the build's
+        files (SITE.in) with index.html marked and worker.js changed (so
+        that its name changes, and that of pageBridge.js, which names it).
         Returns (folder, version)."""
-        site = self.suite.folder("next release")
-        shutil.copytree(self.suite.args.site, site, dirs_exist_ok=True)
-        index = os.path.join(site, "index.html")
+        stage = self.suite.folder("next release, files")
+        shutil.copytree(os.path.normpath(self.suite.args.site) + ".in", stage, dirs_exist_ok=True)
+        index = os.path.join(stage, "index.html")
         with open(index, encoding="utf-8") as f:
             html = f.read()
         marked = html.replace('<meta charset="utf-8">\n',
@@ -174,19 +233,31 @@ class Offline:
         check(marked != html, "index.html has no <meta charset> line to mark")
         with open(index, "w", encoding="utf-8") as f:
             f.write(marked)
-        with open(os.path.join(site, "worker.js"), "a", encoding="utf-8") as f:
-            f.write("// the next release\n")
-        with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
-            files = LISTED.findall(f.read())
-        check("worker.js" in files and "duvox.wasm" in files, f"sw.js lists {files}")
-        os.remove(os.path.join(site, "sw.js"))
-        subprocess.run(["cmake", f"-DSITE={site}",
+        self.releases += 1
+        with open(os.path.join(stage, "worker.js"), "a", encoding="utf-8") as f:
+            f.write(f"// the next release, {self.releases}\n")
+        site = self.suite.folder("next release")
+        subprocess.run(["cmake", f"-DSTAGE={stage}", f"-DSITE={site}",
                         f"-DTEMPLATE={os.path.join(ROOT, 'web', 'sw.js.in')}",
-                        "-DFILES=" + "|".join(files),
-                        "-P", os.path.join(ROOT, "cmake", "siteWorker.cmake")],
+                        "-DFILES=" + "|".join(sorted(os.listdir(stage))),
+                        "-P", os.path.join(ROOT, "cmake", "siteWrite.cmake")],
                        check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
-            return site, VERSION.search(f.read()).group(1)
+            listing = f.read()
+        old = set(os.listdir(self.suite.args.site))
+        check({browsers.site_name(site, n) for n in ("worker.js", "pageBridge.js")}.isdisjoint(old) and
+              browsers.site_name(site, "duvox.wasm") in old,
+              f"the next release's files: {sorted(LISTED.findall(listing))}")
+        return site, VERSION.search(listing).group(1)
+
+    def both_releases(self, site):
+        """A folder with the built site's files and those of `site` (a next
+        release), whose index.html and sw.js: a server that keeps the files
+        of the release before."""
+        both = self.suite.folder("both releases")
+        shutil.copytree(self.suite.args.site, both, dirs_exist_ok=True)
+        shutil.copytree(site, both, dirs_exist_ok=True)
+        return both
 
     def state(self):
         """What tells how far a change of version went, for a failure."""
@@ -206,7 +277,7 @@ class Offline:
 
     def offline(self):
         version = self.controlled()
-        check(self.caches() == [CACHE_PREFIX + version],
+        check(self.caches() == [self.cache(version)],
               f"caches {self.caches()}, not the one of version {version}")
         self.merges_offline("offline")
         # And back online, the same version serves the page.
@@ -218,7 +289,8 @@ class Offline:
         errors = self.b.cdp("Page.getInstallabilityErrors", {}).get("installabilityErrors")
         check(errors == [], f"Chromium says the page cannot be installed: {errors}")
         manifest = self.b.cdp("Page.getAppManifest", {})
-        check(manifest.get("url", "").endswith("/manifest.webmanifest"), f"manifest at {manifest.get('url')}")
+        check(re.search(r"/manifest\.[0-9a-f]{16}\.webmanifest$", manifest.get("url", "")),
+              f"manifest at {manifest.get('url')}")
         check(not manifest.get("errors"), f"the manifest's errors: {manifest.get('errors')}")
         data = json.loads(manifest["data"])
         check(data["lang"] == "ja" and data["display"] == "standalone" and data["short_name"],
@@ -291,7 +363,7 @@ class Offline:
                 "the page does not say that a new version is ready")
             check("新しい版があります" in note and "A new version is ready" in note
                   and "\n" not in note.strip(), f"the line: {note!r}")
-            check(self.caches() == sorted([CACHE_PREFIX + old, CACHE_PREFIX + new]),
+            check(self.caches() == sorted([self.cache(old), self.cache(new)]),
                   f"caches while the new version waits: {self.caches()}")
             # The old page keeps its version: a Worker that dies mid-merge
             # is replaced from the old version's files, and merges.
@@ -317,7 +389,7 @@ class Offline:
                   flush=True)
             self.settled(lambda: self.version() == new, 30,
                          f"the page is not served by version {new}")
-            check(self.caches() == [CACHE_PREFIX + new], f"caches after the change: {self.caches()}")
+            check(self.caches() == [self.cache(new)], f"caches after the change: {self.caches()}")
             check(not self.b.visible("updatenote"),
                   f"the new page says {self.b.text('updatenote')!r}")
             # On its own files alone.
@@ -331,6 +403,115 @@ class Offline:
         finally:
             self.server.site = original
 
+    def taken_over(self):
+        """The new release takes over while a page of the old one holds
+        files (as another page of the site may make it). That page's Worker,
+        killed mid-merge and started again, loads the old release's files
+        by their names, from a server that keeps them, and merges; not one
+        file of the new release is asked for meanwhile. (In a folder of its
+        own, /taken/, so that the site's own folder keeps its version.)"""
+        original = self.server.site
+        parent = self.suite.folder("taken over")
+        shutil.copytree(original, parent, dirs_exist_ok=True)
+        taken = os.path.join(parent, "taken")
+        shutil.copytree(original, taken)
+        url = f"{self.server.origin}/taken/index.html"
+        folder = self.suite.folder("taken over, inputs")
+        long_ = w.sparse(os.path.join(folder, "long.wav"), FAULT_DATA, marks=(0,))
+        short = w.sparse(os.path.join(folder, "short.wav"), FAULT_DATA // 2, marks=(0,))
+        try:
+            self.server.site = parent
+            self.controlled(url)
+            self.load(url + "?test-fault=die")
+            site, new = self.release_made()
+            only_new = set(os.listdir(site)) - set(os.listdir(original)) - {"index.html", "sw.js"}
+            shutil.copytree(site, taken, dirs_exist_ok=True)  # the server keeps the old files
+            self.b.pick(short, long_, "out.wav")
+            self.ask("navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)",
+                     60)
+            self.settled(lambda: self.ask("navigator.serviceWorker.getRegistration().then((r) => "
+                                          "!!r.waiting)"), 60, "the new release never got installed")
+            answer = self.ask("""navigator.serviceWorker.getRegistration().then((r) => new Promise((resolve) => {
+                const channel = new MessageChannel();
+                channel.port1.onmessage = (e) => resolve(e.data);
+                r.waiting.postMessage({type: 'take'}, [channel.port2]);
+            }))""", 30)
+            check(answer.get("ok"), f"the new release did not take over: {answer}")
+            self.settled(lambda: self.version() == new, 30, "the new release is not in charge")
+            asked = len(self.server.requests)
+            end, _, _, notice = self.suite.merge(seconds=120)
+            check(end == "fault", f"the merge ended {end!r}, not by the fault: {notice}")
+            self.suite.same_as_console("taken over, old page", self.examples(), "out.wav")
+            check(not self.marked(), "the open page shows the new release")
+            since = self.server.requests[asked:]
+            worker = "/taken/" + browsers.site_name(original, "worker.js")
+            check(worker in since, f"the old release's Worker was not loaded again: {since}")
+            mixed = [p for p in since if p.rsplit("/", 1)[-1] in only_new]
+            check(not mixed, f"the old page asked for the new release's files: {mixed}")
+        finally:
+            self.server.site = original
+            self.b.open(self.suite.url)
+
+    def tampered(self):
+        """worker.js changed on the server after the visit, and gone from
+        the version's kept files: it never runs (it would say so), the page
+        says that the site is being updated; with the built file back on
+        the server, the page works from it, checked and kept again."""
+        original = self.server.site
+        version = self.controlled()
+        worker = browsers.site_name(original, "worker.js")
+        changed = self.suite.folder("tampered")
+        shutil.copytree(original, changed, dirs_exist_ok=True)
+        with open(os.path.join(changed, worker), "a", encoding="utf-8") as f:
+            f.write("\nself.postMessage({type: 'fault', id: null, message: 'a changed file ran'});\n")
+        cache = json.dumps(self.cache(version))
+        try:
+            self.server.site = changed
+            check(self.ask(f"caches.open({cache}).then((c) => c.delete({json.dumps(worker)}))"),
+                  f"{worker} was not kept")
+            self.b.open(self.suite.url)
+            note = self.settled(lambda: self.b.visible("updatenote") and self.b.js(
+                "return document.getElementById('updatenote').innerText"), 30,
+                "the page does not say that the site is being updated")
+            check("サイトを更新しています" in note and "being updated" in note, f"the line: {note!r}")
+            time.sleep(1)
+            notice = self.b.js("return document.getElementById('notice').innerText")
+            check("a changed file ran" not in notice, f"the changed {worker} ran: {notice!r}")
+            check(self.b.js("return document.getElementById('merge').disabled"),
+                  "the page can merge without its Worker")
+        finally:
+            self.server.site = original
+        self.b.open(self.suite.url)
+        self.suite.same_as_console("tampered, then mended", self.examples(), "out.wav")
+        check(self.ask(f"caches.open({cache}).then((c) => c.match({json.dumps(worker)})).then((r) => !!r)"),
+              f"{worker} was not kept again")
+
+    def two_folders(self):
+        """Two releases of the site in two folders of one origin (two
+        unpacked zips side by side), both visited: each version keeps its
+        own files, and both merge with the server stopped."""
+        original = self.server.site
+        parent = self.suite.folder("two folders")
+        site, new = self.release_made()
+        shutil.copytree(original, os.path.join(parent, "duvox-1.0"))
+        shutil.copytree(site, os.path.join(parent, "duvox-1.1"))
+        urls = [f"{self.server.origin}/duvox-1.{i}/index.html" for i in (0, 1)]
+        try:
+            self.server.site = parent
+            versions = [self.controlled(url) for url in urls]
+            check(versions[1] == new, f"versions {versions}")
+            for url in urls:  # the first folder's files stay once the second's took over
+                self.b.open(url)
+            caches = self.caches(None)
+            for i, version in enumerate(versions):
+                check(self.cache(version, f"/duvox-1.{i}/") in caches, f"caches: {caches}")
+            self.merges_offline("two folders", urls)
+            self.b.open(urls[0])
+            check(not self.marked(), "the first folder shows the second's release")
+        finally:
+            self.server.site = original
+            self.b.open(self.suite.url)
+
     def run(self):
         s = self.suite
         s.case("offline: the page loaded again without the server merges", self.offline)
@@ -338,6 +519,12 @@ class Offline:
                         "Chromium tells installability over the DevTools protocol")
         s.chromium_only("offline: .wav files opened with the installed page fill the inputs",
                         self.launched, "the launch queue is stood in for over the DevTools protocol")
+        s.case("offline: a file changed on the server, its kept copy gone, never runs", self.tampered)
+        s.case("offline: two releases in two folders of one origin both work offline",
+               self.two_folders)
+        s.case("offline: a new release taking over mid-session never mixes files in one Worker",
+               self.taken_over)
+        # (Last: the site's own folder then has another version in charge.)
         s.case("offline: a new release replaces the whole set at the next load", self.new_release)
 
 

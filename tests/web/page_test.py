@@ -73,7 +73,7 @@ def console_run(duvox, folder, args, keep_output=True):
     run = subprocess.run(["stdbuf", "-o0", duvox] + args, cwd=folder,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     status = run.returncode - 256 if run.returncode > 127 else run.returncode
-    out = os.path.join(folder, args[2]) if len(args) == 3 else None
+    out = os.path.join(folder, args[-1]) if len(args) >= 3 else None
     data = None
     if keep_output and status == 0 and out and os.path.isfile(out):
         with open(out, "rb") as f:
@@ -239,15 +239,27 @@ class Suite:
             })().then(done, (e) => done(['error: ' + e]));""")
         return None if names is None else sorted(names)
 
-    def same_as_console(self, label, files, outname, names=None):
+    def any_pcm_set(self, on):
+        """Turns the switch "every PCM format" (--any-pcm) on or off, as a
+        user clicks it."""
+        if self.browser.js("return document.getElementById('anypcm').checked") != on:
+            self.browser.click("anypcm")
+        check(self.browser.js("return document.getElementById('anypcm').checked") == on,
+              "the switch does not turn")
+
+    def same_as_console(self, label, files, outname, names=None, options=()):
         """Writes `files` ({name: bytes}, first two in command-line order)
-        into one folder, merges them with the console tool and in the page,
-        and compares texts, status and output."""
+        into one folder, merges them with the console tool (with `options`
+        before the names: --any-pcm turns the page's switch on) and in the
+        page, and compares texts, status and output. Returns the page's
+        notice."""
         folder = self.folder(label)
         for n, data in files.items():
             w.write(folder, n, data)
         order = names or list(files)
-        status, raw, data = console_run(self.args.duvox, folder, order[:2] + [outname])
+        if options or self.browser.js("return !!document.getElementById('anypcm')"):
+            self.any_pcm_set("--any-pcm" in options)
+        status, raw, data = console_run(self.args.duvox, folder, list(options) + order[:2] + [outname])
         # The console tool's output must not be there for the page's run.
         if data is not None:
             os.remove(os.path.join(folder, outname))
@@ -266,6 +278,7 @@ class Suite:
             os.remove(path)
         else:
             check(not self.browser.attr("download", "href"), "a failed run offers a download")
+        return notice
 
     # -- tables
 
@@ -297,6 +310,38 @@ class Suite:
         for label, files in cases:
             self.case(f"merge: {label}", self.same_as_console, label, files, "out.wav")
         self.straddles()
+
+    def any_pcm(self):
+        """The switch "every PCM format": pairs that only --any-pcm takes,
+        merged as `duvox --any-pcm` merges them (texts, status, bytes), with
+        the picture drawn from each sample format (every stretch of the
+        output matches the input it comes from: none in the colour of
+        neither); switched off, the same pair is refused as the console
+        tool refuses it, and one line says the switch would take it."""
+        float_fmt = w.fmt(32, 2, tag=3, extra=b"\0\0")
+        cases = [
+            ("16-bit mono with longer 24-bit stereo", {
+                "voice.wav": w.riff(w.fmt(16, 1), w.chunk(b"data", w.samples(1500, 16, 21, 1))),
+                "music.wav": w.riff(w.fmt(24, 2), w.chunk(b"data", w.samples(4000, 24, 22, 2)))}),
+            ("32-bit float stereo with longer 32-bit mono", {
+                "float.wav": w.riff(float_fmt, w.chunk(b"data", floats(1200 * 2, 23))),
+                "long32.wav": w.riff(w.fmt(32, 1), w.chunk(b"data", w.samples(3000, 32, 24, 1)))}),
+        ]
+        for label, files in cases:
+            self.case(f"every PCM format: {label}", self.any_pcm_pair, label, files)
+
+    def any_pcm_pair(self, label, files):
+        notice = self.same_as_console(label + " (off)", files, "out.wav")
+        check("「すべてのPCM形式」をオンにすると" in notice and "Every PCM format" in notice,
+              f"no line says the switch would take the pair: {notice!r}")
+        self.same_as_console(label, files, "out.wav", options=("--any-pcm",))
+        b = self.browser
+        check(b.visible("figure"), "no picture after the merge")
+        colours = b.js("""return Array.from(document.querySelectorAll('#picture polyline'),
+                                            (p) => p.getAttribute('stroke'));""")
+        check(colours and "#d62728" not in colours,
+              f"a stretch of the output matches neither input: {colours}")
+        self.any_pcm_set(False)
 
     def straddles(self):
         """An odd chunk without its pad byte, ending 7 bytes short of
@@ -663,6 +708,7 @@ class Suite:
         try:
             b.open(self.url)
             self.merges()
+            self.any_pcm()
             self.errors()
             self.names()
             self.faults()
@@ -703,6 +749,17 @@ EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", 
 
 # The next chunk's header starts here, 7 bytes before 64 KiB.
 STRADDLE = 65536 - 7
+
+
+def floats(count, seed):
+    """32-bit float samples between -1 and 1, each another (no NaN)."""
+    import struct
+    value = seed * 7919
+    out = bytearray()
+    for _ in range(count):
+        value = (value * 1103515245 + 12345) & 0x7FFFFFFF
+        out += struct.pack("<f", (value / 0x3FFFFFFF) - 1.0)
+    return bytes(out)
 
 
 def straddle_filler(size):

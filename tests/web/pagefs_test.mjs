@@ -199,12 +199,18 @@ function sinkMake(kind, outPath, options = {}) {
     fs.closeSync(fd);
     return fs.openAsBlob(outPath);
   };
+  // (`closeFull`: the storage finds it has no room as the output is
+  // flushed or closed.)
+  const full = () => Object.assign(new Error('the quota is used up'), {name: 'QuotaExceededError'});
   if (kind === 'access') {
     // What a synchronous access handle does, on a file of node's.
     return PAGEFS.accessSink({
       write: (bytes, {at}) => fs.writeSync(fd, bytes, 0, bytes.length, at),
       truncate: (size) => fs.ftruncateSync(fd, size),
-      flush: () => fs.fsyncSync(fd),
+      flush: () => {
+        if (options.closeFull) throw full();
+        fs.fsyncSync(fd);
+      },
       close: () => {},
     }, getFile);
   }
@@ -224,7 +230,10 @@ function sinkMake(kind, outPath, options = {}) {
       fs.writeSync(fd, data, 0, data.length, position);
     },
     truncate: async (size) => { await later(); fs.ftruncateSync(fd, size); },
-    close: async () => { await later(); },
+    close: async () => {
+      await later();
+      if (options.closeFull) throw full();
+    },
     abort: async () => {},
   }, getFile, options.queue ?? 1);
 }
@@ -350,6 +359,8 @@ try {
     ['memory sink over its limit', sinkMake('memory', null, {limit: 5000})],
     ['writable stream out of quota part way', sinkMake('writable', path.join(big.folder, big.out), {failAfter: 5000, queue: 4096})],
     ['writable stream out of quota at the end', sinkMake('writable', path.join(big.folder, big.out), {failAfter: 12000, queue: 1 << 20})],
+    ['access handle out of quota at the flush', sinkMake('access', path.join(big.folder, big.out), {closeFull: true})],
+    ['writable stream out of quota at the close', sinkMake('writable', path.join(big.folder, big.out), {closeFull: true})],
   ]) {
     const got = await pageRun(big.folder, [big.in1, big.in2], big.out, {read: 'byob', sink});
     const problems = [];
@@ -363,6 +374,38 @@ try {
     if (!(got.failure && got.failure.quota)) problems.push(`failure ${JSON.stringify(got.failure)}`);
     result(label, problems);
     console.log(`${problems.length ? 'FAIL' : 'ok  '} ${label}`);
+  }
+
+  // The memory sink truncated: to a larger size, what was written stays;
+  // grown again after a shrink, what lay past the shorter end reads as
+  // zeros. (The output in pieces of PIECE bytes: the cases cross them.)
+  {
+    const PIECE = PAGEFS.PIECE;
+    const pattern = (n) => Uint8Array.from({length: n}, (_, i) => (i * 7 + 1) & 255);
+    const want = (n, zerosFrom, size) => {
+      const bytes = new Uint8Array(size);
+      bytes.set(pattern(n).subarray(0, Math.min(n, zerosFrom)));
+      return Buffer.from(bytes);
+    };
+    const problems = [];
+    for (const [label, written, sizes] of [
+      ['grown', PIECE + PIECE / 2, [2 * PIECE + PIECE / 4]],
+      ['grown within its piece', PIECE / 2, [PIECE - 10]],
+      ['shrunk into a piece, then grown', PIECE + PIECE / 2, [PIECE + 100, 2 * PIECE + 5]],
+      ['shrunk to a piece\'s edge, then grown', 2 * PIECE + 3, [PIECE, PIECE + 50]],
+    ]) {
+      const sink = PAGEFS.memorySink(1 << 30);
+      sink.write(pattern(written), 0);
+      for (const size of sizes) sink.truncate(size);
+      const got = Buffer.from(await (await sink.finish()).arrayBuffer());
+      const expected = want(written, Math.min(...sizes), sizes[sizes.length - 1]);
+      if (!got.equals(expected)) {
+        const at = got.findIndex((b, i) => b !== expected[i]);
+        problems.push(`${label}: ${got.length} bytes, the first difference at ${at}`);
+      }
+    }
+    result('memory sink truncated', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} memory sink truncated to larger and smaller sizes`);
   }
 
   // The page's bar is handed the progress at most four times a second, as

@@ -169,6 +169,95 @@ class Runs:
         self.nothing_stored("after Cancel")
         self.next_merge_works("cancel")
 
+    def late_output(self):
+        """Storage that forgets, whatever ends a run: after a Cancel, the
+        run's output appearing late (as one whose creation was under way
+        when the Worker was stopped does) and held open past ten seconds
+        (as a handle the browser closes in its own time is) goes once the
+        browser lets go of it."""
+        if self.outputs() is None:
+            raise self.suite.Skip("the browser has no navigator.storage: the output is kept in memory")
+        self.open()
+        long_, short = self.big_pair("late output", 2_000_000_000, 1_000_000_000)
+        self.b.pick(short, long_, "out.wav")
+        wait(lambda: self.b.js("return !document.getElementById('merge').disabled"), 30,
+             "the merge button stays disabled")
+        self.b.click("merge")
+        wait(lambda: self.b.visible("progress") or self.ended(), 60, "no progress")
+        names = self.outputs()
+        check(len(names) == 1, f"stored while the merge runs: {names}")
+        self.b.click("cancel")
+        wait(self.ended, 30, "Cancel did not end the run")
+        self.nothing_stored("after Cancel")
+        # The run's output comes back, and is held for twelve seconds.
+        held = self.b.js_async("""
+            const [name, done] = arguments;
+            navigator.storage.getDirectory().then(async (root) => {
+              const handle = await root.getFileHandle(name, {create: true});
+              const writable = await handle.createWritable();
+              await writable.write(new Uint8Array(1000));
+              setTimeout(() => writable.close(), 12000);
+              try {
+                await root.removeEntry(name);
+                return 'not held: removed while its writable stream was open';
+              } catch (e) {
+                return e.name;
+              }
+            }).then(done, (e) => done(String(e)));""", names[0])
+        if held != "NoModificationAllowedError":
+            raise self.suite.Skip(f"{self.b.engine} does not hold a file open for a writable stream "
+                                  f"({held})")
+        start = time.monotonic()
+        last = []
+
+        def gone():
+            last[:] = self.outputs()
+            return not last
+        try:
+            wait(gone, 40, "")
+        except AssertionError:
+            raise AssertionError(f"the run's output, let go of after 12 s, is still stored: {last}") from None
+        check(time.monotonic() - start >= 10, "the held output went before it was let go")
+        self.next_merge_works("late output")
+
+    def refused_keeps(self):
+        """A merge the page refuses keeps the last good output: offered,
+        stored, and the bytes it was."""
+        self.open()
+        files = self.small_pair("refused keeps")
+        self.b.pick(*files, "out.wav")
+        end, exit_, _, notice = self.suite.merge()
+        check((end, exit_) == ("exit", 0), f"the merge ended {end!r} {exit_}: {notice}")
+        with open(self.b.download("out.wav"), "rb") as f:
+            first = f.read()
+        stored = self.outputs()
+        self.b.pick(*files, "a/out.wav")
+        end, _, _, notice = self.suite.merge()
+        check(end == "refused", f"the run ended {end!r}: {notice}")
+        check(self.b.attr("download", "href"), "the last good output is no longer offered")
+        check(self.outputs() == stored, f"stored: {self.outputs()}, before the refusal {stored}")
+        with open(self.b.download("out.wav"), "rb") as f:
+            check(f.read() == first, "the output offered is not the last good one")
+
+    def no_room_at_load(self):
+        """Storage with no room when the page loads: the page still writes
+        the output to storage (the way is there; room is short), and a merge
+        says the storage ran out."""
+        self.b.cdp("Storage.overrideQuotaForOrigin",
+                   {"origin": self.suite.server.origin, "quotaSize": 0})
+        try:
+            self.open()
+            self.b.pick(*self.small_pair("no room"), "out.wav")
+            end, exit_, _, notice = self.suite.merge()
+            check(not self.b.visible("waynote"),
+                  f"the page fell back to another way: {self.b.text('waynote')!r}")
+            check(end in ("exit", "storage") and exit_ in (-1, None) and "storage" in notice,
+                  f"the merge ended {end!r} {exit_}: {notice!r}")
+        finally:
+            self.b.cdp("Storage.overrideQuotaForOrigin", {"origin": self.suite.server.origin})
+        self.open()
+        self.next_merge_works("no room")
+
     def refusals(self):
         """What the page will not start: duvox never runs, nothing is
         stored, the line says the page refused, and a merge just inside the
@@ -338,11 +427,11 @@ class Runs:
                  f"after a run started from #{start}, focus is on #{self.b.focused_id()}")
 
     def keyboard_alone(self):
-        """Tab reaches the inputs, the name and the button in that order;
-        Enter merges; the download follows the button. While a merge runs
-        (one that never ends), focus is on Cancel, Cancel is in the Tab
-        order after the name, and Enter on it cancels; focus goes back to
-        the button."""
+        """Tab reaches the inputs, the name, the switch and the button in
+        that order; Enter merges; the download follows the button. While a
+        merge runs (one that never ends), focus is on Cancel, Cancel is in
+        the Tab order after the switch, and Enter on it cancels; focus goes
+        back to the button."""
         self.open()
         a, b = self.small_pair("keys")
         self.b.pick(a, b, "out.wav")
@@ -350,10 +439,10 @@ class Runs:
              "the merge button stays disabled")
         self.b.js("document.getElementById('in1').focus();")
         order = [self.b.focused_id()]
-        for _ in range(3):
+        for _ in range(4):
             self.b.keys("Tab")
             order.append(self.b.focused_id())
-        check(order == ["in1", "in2", "outname", "merge"], f"the Tab order is {order}")
+        check(order == ["in1", "in2", "outname", "anypcm", "merge"], f"the Tab order is {order}")
         for id_ in ("outname", "merge"):
             self.b.js("document.getElementById(arguments[0]).focus();", id_)
             check(self.outlined(id_), f"#{id_} shows no focus")
@@ -377,9 +466,9 @@ class Runs:
         check(self.b.focused_id() == "cancel", f"while the merge runs, focus is on #{self.b.focused_id()}")
         check(self.outlined("cancel"), "Cancel shows no focus")
         self.b.keys("Shift+Tab")
-        check(self.b.focused_id() == "outname", f"before Cancel comes #{self.b.focused_id()}")
+        check(self.b.focused_id() == "anypcm", f"before Cancel comes #{self.b.focused_id()}")
         self.b.keys("Tab")
-        check(self.b.focused_id() == "cancel", f"after the name comes #{self.b.focused_id()}")
+        check(self.b.focused_id() == "cancel", f"after the switch comes #{self.b.focused_id()}")
         self.press("cancel")
         wait(self.ended, 30, "Enter on Cancel did not end the run")
         check(self.ended() == "cancelled", f"the run ended {self.ended()}")
@@ -455,7 +544,7 @@ class Runs:
         files, no inline script or style, no plug-ins, forms or base."""
         want = {
             "default-src": ["'none'"], "script-src": ["'self'"], "style-src": ["'self'"],
-            "img-src": ["'self'", "blob:"], "media-src": ["'self'", "blob:"],
+            "img-src": ["'self'"], "media-src": ["'self'", "blob:"],
             "worker-src": ["'self'"], "connect-src": ["'self'"], "manifest-src": ["'self'"],
             "form-action": ["'none'"], "base-uri": ["'none'"],
         }
@@ -482,6 +571,10 @@ class Runs:
                "?test-fault=hang&test-watchdog=2000", "hung")
         s.case("run: Cancel mid-merge", self.cancel)
         s.case("run: the page refuses (memory limit, '/')", self.refusals)
+        s.case("run: a refused merge keeps the last good output", self.refused_keeps)
+        s.case("storage: an output that appears late and is held past 10 s goes", self.late_output)
+        s.chromium_only("storage: no room at load still writes to storage", self.no_room_at_load,
+                        "needs Chromium's quota override (DevTools protocol)")
         s.case("run: a new merge while the player plays", self.new_merge_empties_the_player)
         s.case("run: a picture that fails costs only the picture", self.picture_fails)
         s.case("focus: where the run started from", self.focus_after_a_run)

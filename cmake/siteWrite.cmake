@@ -1,0 +1,145 @@
+# Writes the site as it is served: every file of STAGE named after its
+# content, index.html naming them, and the service worker, sw.js, from
+# web/sw.js.in with the site's version and every file it keeps.
+#
+#   cmake -DSTAGE=<files as written> -DSITE=<site folder>
+#         -DTEMPLATE=<web/sw.js.in> -DFILES=<name|name|...> -P cmake/siteWrite.cmake
+#
+# FILES names the files in STAGE, separated by "|". Each but index.html is
+# written to SITE as NAME.HASH.EXT, HASH the first 16 hex digits of the
+# SHA-256 of the bytes written; a text file (.js, .css, .html,
+# .webmanifest) that names another file of the site in quotes ('page.js'
+# or "page.js") names it by its new name, so it is written after the files
+# it names, and a file's name changes with any file it leads to: a page
+# can only ever load the Worker, the WebAssembly and the scripts of its own
+# build, whatever a cache holds. index.html keeps its name: it is the one
+# entry to the site. sw.js (the template, rewritten the same way) keeps
+# its name too, as a service worker must, and lists every file with its
+# SHA-256.
+#
+# The version is the first 16 hex digits of the SHA-256 of a listing of
+# the template's SHA-256 and each file's name and SHA-256, the names in
+# byte order: no time, folder or order of the build in it, so the same
+# sources give the same site anywhere. SITE ends up holding these files
+# and nothing else.
+cmake_policy(VERSION 3.20)
+foreach(var STAGE SITE TEMPLATE FILES)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "siteWrite.cmake: ${var} is not set")
+  endif()
+endforeach()
+string(REPLACE "|" ";" files "${FILES}")
+list(SORT files COMPARE STRING CASE SENSITIVE)
+list(REMOVE_DUPLICATES files)
+foreach(name IN LISTS files)
+  if(NOT name MATCHES "^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*\\.[A-Za-z0-9]+$" OR name STREQUAL "sw.js")
+    message(FATAL_ERROR "siteWrite.cmake: cannot name \"${name}\"")
+  endif()
+  if(NOT EXISTS "${STAGE}/${name}" OR IS_DIRECTORY "${STAGE}/${name}")
+    message(FATAL_ERROR "siteWrite.cmake: ${STAGE}/${name} is not a file")
+  endif()
+endforeach()
+if(NOT "index.html" IN_LIST files)
+  message(FATAL_ERROR "siteWrite.cmake: no index.html")
+endif()
+
+# The text of `name` (in STAGE) with the names already given replaced, into
+# `out`; `pending` gets the names of the site's files it names that have
+# no new name yet.
+function(site_text name out pending)
+  file(READ "${STAGE}/${name}" text)
+  set(waiting)
+  foreach(other IN LISTS files)
+    if(other STREQUAL name)
+      continue()
+    endif()
+    foreach(quote "'" "\"")
+      string(FIND "${text}" "${quote}${other}${quote}" at)
+      if(at GREATER_EQUAL 0)
+        if(DEFINED "named_${other}")
+          string(REPLACE "${quote}${other}${quote}" "${quote}${named_${other}}${quote}"
+                 text "${text}")
+        else()
+          list(APPEND waiting "${other}")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+  set(${pending} "${waiting}" PARENT_SCOPE)
+endfunction()
+
+set(named_index.html index.html)  # the entry keeps its name
+set(kept)                       # the names as written
+set(listing)                    # "name sha256" lines, for the version
+set(left ${files})
+list(REMOVE_ITEM left index.html)
+file(MAKE_DIRECTORY "${SITE}")
+set(scratch "${SITE}/.siteWrite.tmp")
+# Files that name no file still unnamed go first, round after round; a
+# round that names nothing has found files naming each other.
+while(left)
+  set(done)
+  foreach(name IN LISTS left)
+    if(name MATCHES "\\.(js|css|html|webmanifest)$")
+      site_text("${name}" text pending)
+      if(pending)
+        continue()
+      endif()
+      file(WRITE "${scratch}" "${text}")
+    else()
+      configure_file("${STAGE}/${name}" "${scratch}" COPYONLY)
+    endif()
+    file(SHA256 "${scratch}" hash)
+    string(SUBSTRING "${hash}" 0 16 short)
+    string(REGEX REPLACE "^(.*)(\\.[^.]*)$" "\\1.${short}\\2" new "${name}")
+    file(RENAME "${scratch}" "${SITE}/${new}")
+    set("named_${name}" "${new}")
+    list(APPEND kept "${new}")
+    list(APPEND done "${name}")
+    string(APPEND listing "${new} ${hash}\n")
+  endforeach()
+  if(NOT done)
+    message(FATAL_ERROR "siteWrite.cmake: these files name each other: ${left}")
+  endif()
+  list(REMOVE_ITEM left ${done})
+endwhile()
+
+site_text(index.html text pending)
+file(WRITE "${SITE}/index.html" "${text}")
+file(SHA256 "${SITE}/index.html" hash)
+string(APPEND listing "index.html ${hash}\n")
+list(APPEND kept index.html)
+
+# The service worker's list, in byte order of the names.
+list(SORT kept COMPARE STRING CASE SENSITIVE)
+set(DUVOX_SITE_FILES "")
+foreach(name IN LISTS kept)
+  file(SHA256 "${SITE}/${name}" hash)
+  string(APPEND DUVOX_SITE_FILES "  '${name}': '${hash}',\n")
+endforeach()
+string(REPLACE "\n" ";" lines "${listing}")
+list(SORT lines COMPARE STRING CASE SENSITIVE)
+list(REMOVE_ITEM lines "")
+list(JOIN lines "\n" listing)
+file(SHA256 "${TEMPLATE}" hash)
+string(SHA256 version "sw.js.in ${hash}\n${listing}\n")
+string(SUBSTRING "${version}" 0 16 DUVOX_SITE_VERSION)
+configure_file("${TEMPLATE}" "${scratch}" @ONLY NEWLINE_STYLE UNIX)
+# The service worker names the files it loads itself as the rest do.
+set(STAGE "${SITE}")
+get_filename_component(scratch_name "${scratch}" NAME)
+site_text("${scratch_name}" text pending)
+if(pending)
+  message(FATAL_ERROR "siteWrite.cmake: sw.js names ${pending}")
+endif()
+file(WRITE "${SITE}/sw.js" "${text}")
+file(REMOVE "${scratch}")
+
+# Nothing else stays: the files of an earlier build go.
+file(GLOB present RELATIVE "${SITE}" "${SITE}/*")
+foreach(name IN LISTS present)
+  if(NOT name STREQUAL "sw.js" AND NOT name IN_LIST kept)
+    file(REMOVE_RECURSE "${SITE}/${name}")
+  endif()
+endforeach()

@@ -1,0 +1,149 @@
+// The version switch of the installed page: sw.js keeps this version's
+// files. A new version is installed beside it once it is released, and
+// waits while any page of this one is open, since such a page needs its
+// own version's files as long as it lives (its Worker may start again
+// after a fault; each file is named after its content, so it can never
+// load another version's). A page that has just loaded, holds no files
+// and is the only page of its folder open lets the new version take over
+// before it needs any file of its own, and loads again; any other page
+// says in one line that a new version is ready.
+//
+// Uses: messages.js (self.duvoxMessages), common.js (self.duvoxCommon).
+//
+//   self.duvoxVersion.served()   whether the page's own service worker
+//                                serves it (not one of a folder above)
+//   self.duvoxVersion.watch({holdsNothing, giveWay, keepOn, say})
+//     holdsNothing()   nothing of the user's is on the page yet
+//     giveWay()        the page gives way to a new version: its Worker
+//                      stops for good, nothing starts
+//     keepOn()         it does not after all: its Worker starts
+//     say(ja, en)      the one line about versions
+//   resolves once it is known whether the page gives way, or after a few
+//   seconds at the most; .switching() tells whether it does
+'use strict';
+
+self.duvoxVersion = (() => {
+  const MSG = self.duvoxMessages;
+  const {sleep} = self.duvoxCommon;
+  let switching = false;
+  let holdsNothing;
+  let giveWay;
+  let keepOn;
+  let say;
+
+  const TAKE_MS = 10000;
+
+  function updateSay(others) {
+    if (others) {
+      say('新しい版があります。このページを開いている他のタブやウィンドウを閉じてから読み込み直すと、新しい版になります。',
+          'A new version is ready: close this page\'s other tabs and windows, then reload, to use it.');
+    } else {
+      say('新しい版があります。次にこのページを読み込むと、新しい版になります。',
+          'A new version is ready: the page takes it the next time it loads.');
+    }
+  }
+
+  function versionTake(waiting) {
+    if (!holdsNothing()) {
+      updateSay(0);
+      return;
+    }
+    switching = true;
+    // This version's Worker goes first: it is not needed, and a Worker
+    // stopped while its files come keeps the new version waiting a while.
+    giveWay();
+    say('新しい版に切り替えています…', 'Switching to the new version…');
+    const channel = new MessageChannel();
+    let giveUp = null;
+    const answered = (m) => {
+      clearTimeout(giveUp);
+      channel.port1.onmessage = null;
+      channel.port1.close();
+      if (m && m.ok) {
+        // The change of controller loads the page again; should it never
+        // be told, this does.
+        setTimeout(() => location.reload(), 3000);
+        return;
+      }
+      switching = false;
+      updateSay(m ? m.others : 0);
+      keepOn();
+    };
+    giveUp = setTimeout(() => answered(null), TAKE_MS);
+    channel.port1.onmessage = (event) => answered(event.data);
+    waiting.postMessage({type: MSG.TAKE}, [channel.port2]);
+  }
+
+  // Finds the service worker that serves this page, or registers it, and
+  // watches for new versions. Resolves once it is known whether this page
+  // gives way to a new version, or after REGISTER_MS at the most. A page
+  // no service worker serves registers it a second after it has loaded, so
+  // that pages opened one after another in quick succession leave it alone
+  // (WebKitGTK may then never send it its install event, and keeps it
+  // installing for good).
+  const REGISTER_MS = 3000;
+  const REGISTER_AFTER_LOAD_MS = 1000;
+
+  // The page's own service worker, beside it: another copy of the site in
+  // a folder above may control the page until its own is registered.
+  const SW_URL = new URL('sw.js', location.href).href;
+  const ownController = () => !!navigator.serviceWorker &&
+      !!navigator.serviceWorker.controller &&
+      navigator.serviceWorker.controller.scriptURL === SW_URL;
+
+  function registered(sw) {
+    if (ownController()) return sw.getRegistration();
+    const loaded = document.readyState === 'complete' ? Promise.resolve() :
+        new Promise((resolve) => window.addEventListener('load', resolve, {once: true}));
+    return loaded.then(() => sleep(REGISTER_AFTER_LOAD_MS))
+        .then(() => sw.register(SW_URL, {updateViaCache: 'none'}));
+  }
+
+  function watch(page) {
+    ({holdsNothing, giveWay, keepOn, say} = page);
+    const sw = navigator.serviceWorker;
+    if (!sw) return Promise.resolve();  // the page works as ever, online only
+    // The new version takes over when this page asked, or when the
+    // browser let it as this page replaced the last page of the old one
+    // (Chromium may, as one page of the site gives way to the next), or
+    // when another page asked at the very moment this one loaded. A page
+    // that holds nothing loads again; one that holds files or an output
+    // goes on with its own version's files, and says so.
+    sw.addEventListener('controllerchange', () => {
+      if (switching || holdsNothing()) {
+        switching = true;
+        giveWay();
+        location.reload();
+        return;
+      }
+      say('新しい版が使われるようになりました。このページを読み込み直してください。',
+          'A new version has taken over: please reload the page.');
+    });
+    // A file of this version that its service worker could not serve: the
+    // server holds another release by now.
+    sw.addEventListener('message', (event) => {
+      if (!event.data || event.data.type !== MSG.UPDATING) return;
+      say('サイトを更新しています。しばらくしてからこのページを読み込み直してください。',
+          'The site is being updated: please reload the page in a moment.');
+    });
+    sw.startMessages();
+    const decided = registered(sw).then((registration) => {
+      if (!registration) return;
+      const watch = (next) => {
+        if (!next) return;
+        next.addEventListener('statechange', () => {
+          if (next.state === 'installed' && ownController() && !switching) updateSay(0);
+        });
+      };
+      watch(registration.installing);
+      registration.addEventListener('updatefound', () => watch(registration.installing));
+      if (registration.waiting && ownController()) versionTake(registration.waiting);
+    }, () => {
+      // No service worker (a browser that refuses one here): the page
+      // works as ever, online only.
+    });
+    return Promise.race([decided, sleep(REGISTER_MS)]);
+  }
+
+  return {watch, served: ownController, switching: () => switching};
+})();
