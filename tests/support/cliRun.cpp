@@ -184,10 +184,22 @@ CliResult cliRun(const std::vector<std::string>& args, const std::string& dir,
     start.hStdOutput = out.get();
     start.hStdError = err.get();
     PROCESS_INFORMATION child{};
-    if (!CreateProcessW(tool.c_str(), wideCommand.data(), nullptr, nullptr,
-                        TRUE, 0, nullptr, wideDir.c_str(), &start, &child)) {
+    // Wine, busy, now and then fails to start a program at all
+    // (ERROR_INTERNAL_ERROR, 1359) and starts it on the next try. Nothing
+    // of duvox has run then, so a few more tries hide none of its faults.
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      if (attempt > 0) Sleep(500);
+      if (CreateProcessW(tool.c_str(), wideCommand.data(), nullptr, nullptr,
+                         TRUE, 0, nullptr, wideDir.c_str(), &start, &child)) {
+        error = 0;
+        break;
+      }
+      error = GetLastError();
+    }
+    if (error != 0) {
       throw std::runtime_error("cannot start " + command + " (error " +
-                               std::to_string(GetLastError()) + ")");
+                               std::to_string(error) + ")");
     }
     const Handle process(child.hProcess);
     const Handle thread(child.hThread);
