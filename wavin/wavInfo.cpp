@@ -44,6 +44,14 @@ constexpr unsigned kWavTagPcm = 1;
 constexpr unsigned kWavTagFloat = 3;
 constexpr unsigned kWavTagExtensible = 0xFFFE;
 
+// Reads `size` bytes of a chunk body into `body` as one item; a body cut
+// short by the end of the file gets the read-failure text and false.
+bool wavBodyRead(std::FILE* file, unsigned char* body, std::size_t size) {
+  if (std::fread(body, size, 1, file) == 1) return true;
+  wavPrint(stderr, kTextReadFailed, static_cast<long long>(wavFileTell(file)));
+  return false;
+}
+
 // The six fields of a "fmt " body, one line each.
 void wavFmtReport(const unsigned char* body) {
   wavPrint(stdout, kTextFormatTagLine, unsigned{wavLe16Get(body)});
@@ -104,9 +112,7 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
       wavPrint(stderr, kTextFmtShort);
       return WavSampleFormat::kNone;
     }
-    if (std::fread(body + kWavFmtSize, kRest, 1, file) != 1) {
-      wavPrint(stderr, kTextReadFailed,
-               static_cast<long long>(wavFileTell(file)));
+    if (!wavBodyRead(file, body + kWavFmtSize, kRest)) {
       return WavSampleFormat::kNone;
     }
     // cbSize (2 bytes), valid bits, channel mask, sub-format GUID.
@@ -157,11 +163,7 @@ int wavFmtChunkRead(std::FILE* file, std::uint32_t size, WavMode mode,
     format = wavLe16Get(body + 14) == 8 ? WavSampleFormat::kU8
                                         : WavSampleFormat::kS16;
   } else {
-    if (std::fread(body, kWavFmtSize, 1, file) != 1) {
-      wavPrint(stderr, kTextReadFailed,
-               static_cast<long long>(wavFileTell(file)));
-      return -1;
-    }
+    if (!wavBodyRead(file, body, kWavFmtSize)) return -1;
     wavFmtReport(body);
     format = wavFmtAnyRead(file, size, body);
     if (format == WavSampleFormat::kNone) return -1;
@@ -227,12 +229,7 @@ unsigned wavSampleBytesGet(WavSampleFormat format) {
 }
 
 int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
-  if (std::fread(body, kWavFmtSize, 1, file) != 1) {
-    // The body was cut short by the end of the file.
-    wavPrint(stderr, kTextReadFailed,
-             static_cast<long long>(wavFileTell(file)));
-    return -1;
-  }
+  if (!wavBodyRead(file, body, kWavFmtSize)) return -1;
   const unsigned formatTag = wavLe16Get(body);
   const unsigned bitsPerSample = wavLe16Get(body + 14);
   wavFmtReport(body);

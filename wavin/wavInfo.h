@@ -39,9 +39,10 @@ struct WavInfo {
   WavSampleFormat sampleFormat = WavSampleFormat::kNone;  // once accepted
 };
 
-// Bytes per frame (one sample of every channel) of an accepted input.
+// Bytes per frame (one sample of every channel), from the declared sample
+// size: for an accepted input, its sample format's bytes per channel.
 inline std::uint64_t wavFrameBytesGet(const WavInfo& info) {
-  return std::uint64_t{wavSampleBytesGet(info.sampleFormat)} * info.channels;
+  return std::uint64_t{info.bitsPerSample / 8u} * info.channels;
 }
 
 // The start of a "fmt " body as read: 16 bytes, little-endian.

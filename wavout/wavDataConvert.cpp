@@ -10,18 +10,12 @@
 #include "common/wavBytes.h"
 #include "common/wavConsole.h"
 #include "common/wavPort.h"
+#include "wavout/wavBlock.h"
 #include "wavout/wavOut.h"
 
 namespace {
 
-// Blocks of this many bytes per input and for the output, as for the plain
-// copy: a whole number of frames of any format is taken from each.
-constexpr std::size_t kWavBlockBytes = std::size_t{512} * 1024;
-
-// One merge runs at a time, so the blocks live here rather than on a
-// stack that may be only 1 MiB deep.
-unsigned char gLongerBlock[kWavBlockBytes];
-unsigned char gShorterBlock[kWavBlockBytes];
+// The output's block, beside the inputs' (wavBlock.h).
 unsigned char gOutBlock[kWavBlockBytes];
 
 using WavFormat = WavSampleFormat;
@@ -219,7 +213,7 @@ int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
   // only the right-hand samples change while the shorter input lasts.
   const bool inPlace =
       longer.sampleFormat == format.sampleFormat && longer.channels == 2;
-  unsigned char* const outBlock = inPlace ? gLongerBlock : gOutBlock;
+  unsigned char* const outBlock = inPlace ? gWavFirstBlock : gOutBlock;
 
   std::uint64_t framesLeft = format.frames;
   std::uint64_t shorterLeft = shorter.dataSize / shorterFrame;
@@ -228,26 +222,19 @@ int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
   while (framesLeft > 0) {
     const std::size_t frames = static_cast<std::size_t>(
         std::min<std::uint64_t>(framesLeft, blockFrames));
-    std::size_t whole =
-        std::fread(gLongerBlock, longerFrame, frames, files->first);
-    const std::size_t paired =
-        static_cast<std::size_t>(std::min<std::uint64_t>(shorterLeft, frames));
-    if (paired > 0) {
-      const std::size_t got =
-          std::fread(gShorterBlock, shorterFrame, paired, files->second);
-      if (got < paired) whole = std::min(whole, got);
-      shorterLeft -= paired;
-    }
-    const std::size_t both = std::min(whole, paired);
+    const WavBlockRead read =
+        wavBlockRead(files, longerFrame, shorterFrame, frames, &shorterLeft);
+    const std::size_t whole = read.whole;
+    const std::size_t both = read.paired;
     if (!inPlace)
-      fromLonger(gLongerBlock, longerFrame, outBlock, outFrame, whole);
-    fromShorter(gShorterBlock, shorterFrame, outBlock + outSample, outFrame,
+      fromLonger(gWavFirstBlock, longerFrame, outBlock, outFrame, whole);
+    fromShorter(gWavSecondBlock, shorterFrame, outBlock + outSample, outFrame,
                 both);
     // Past the shorter input's end: the longer input's own right channel,
     // or silence after a mono one.
     if (longer.channels == 2) {
       if (!inPlace) {
-        fromLonger(gLongerBlock + both * longerFrame + longerSample,
+        fromLonger(gWavFirstBlock + both * longerFrame + longerSample,
                    longerFrame, outBlock + both * outFrame + outSample,
                    outFrame, whole - both);
       }

@@ -5,21 +5,13 @@
 
 #include "common/wavConsole.h"
 #include "common/wavPort.h"
+#include "wavout/wavBlock.h"
 #include "wavout/wavOut.h"
 
+unsigned char gWavFirstBlock[kWavBlockBytes];
+unsigned char gWavSecondBlock[kWavBlockBytes];
+
 namespace {
-
-// Frames move in blocks of this many bytes per input: large reads and writes
-// keep the copy near the speed of a file copy, and memory stays the same
-// whatever the file sizes. A multiple of both frame sizes (2 and 4 bytes).
-// Measured with bench/run.sh: 256 KiB blocks are a few percent slower, 1 MiB
-// blocks no faster and a MiB bigger in memory.
-constexpr std::size_t kWavBlockBytes = std::size_t{512} * 1024;
-
-// One merge runs at a time, so the two blocks live here rather than on a
-// stack that may be only 1 MiB deep.
-unsigned char gFirstBlock[kWavBlockBytes];
-unsigned char gSecondBlock[kWavBlockBytes];
 
 // Puts the left sample of each of the `frames` frames in `second` into the
 // right-hand slot of the same frame in `first`. A frame is handled as one
@@ -71,20 +63,12 @@ int wavFramesCopy(WavFilePair* files, std::FILE* out,
   while (framesLeft > 0) {
     const std::size_t frames = static_cast<std::size_t>(
         std::min<std::uint64_t>(framesLeft, kBlockFrames));
-    std::size_t whole =
-        std::fread(gFirstBlock, kFrameBytes, frames, files->first);
-    const std::size_t paired =
-        static_cast<std::size_t>(std::min<std::uint64_t>(secondLeft, frames));
-    if (paired > 0) {
-      const std::size_t got =
-          std::fread(gSecondBlock, kFrameBytes, paired, files->second);
-      if (got < paired) whole = std::min(whole, got);
-      wavSamplesInterleave<Frame>(gFirstBlock, gSecondBlock,
-                                  std::min(whole, paired));
-      secondLeft -= paired;
-    }
+    const WavBlockRead read =
+        wavBlockRead(files, kFrameBytes, kFrameBytes, frames, &secondLeft);
+    const std::size_t whole = read.whole;
+    wavSamplesInterleave<Frame>(gWavFirstBlock, gWavSecondBlock, read.paired);
     if (whole > 0 &&
-        std::fwrite(gFirstBlock, kFrameBytes, whole, out) != whole) {
+        std::fwrite(gWavFirstBlock, kFrameBytes, whole, out) != whole) {
       return -1;
     }
     if (whole < frames) return -1;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -15,11 +16,9 @@ struct WavLength {
 };
 
 WavLength wavLengthGet(const WavInfo& info) {
-  // The frame size follows from the declared sample size; a record that
-  // declares none counts its data bytes.
-  std::uint64_t frameBytes =
-      std::uint64_t{info.bitsPerSample / 8u} * info.channels;
-  if (frameBytes == 0) frameBytes = 1;
+  // A record that declares no frame size counts its data bytes.
+  const std::uint64_t frameBytes =
+      std::max<std::uint64_t>(wavFrameBytesGet(info), 1);
   return {info.dataSize / frameBytes, info.dataSize % frameBytes};
 }
 

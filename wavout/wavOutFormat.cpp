@@ -49,7 +49,7 @@ WavOutFormat wavOutFormatGet(const WavInfoPair& infos) {
   unsigned fact = 0;
   if (format.plain) {
     format.sampleFormat = wavPlainFormatGet(first);
-    format.frames = first.dataSize / (first.bitsPerSample / 4u);
+    format.frames = first.dataSize / wavFrameBytesGet(first);
     format.dataSize = first.dataSize;
   } else {
     format.sampleFormat =
