@@ -18,7 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ libgtest-dev libgmock-dev coreutils python3 \
-  emscripten chromium chromium-driver python3-selenium fonts-noto-cjk \
+  emscripten chromium chromium-driver python3-selenium python3-soundfile python3-numpy fonts-noto-cjk \
   firefox-esr webkit2gtk-driver xvfb
 
 cmake --preset web

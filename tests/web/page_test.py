@@ -42,8 +42,8 @@ Each engine, from Debian's packages (tests/web/browsers.py drives them;
 Cases that need what only Chromium has (its quota override and net log
 over the DevTools protocol) run there only, and each other engine says
 "skip NAME: why". After its own cases the suite hands itself to
-tests/web/run_cases.py's run(suite) and then to
-tests/web/offline_cases.py's, where those files exist. Ends with the
+tests/web/run_cases.py's run(suite), then to tests/web/picture_cases.py's
+and tests/web/offline_cases.py's, where those files exist. Ends with the
 line "N passed, N failed, N skipped"; exits 1 when any case failed.
 """
 import argparse
@@ -730,7 +730,8 @@ class Suite:
                                    self.memory_near_limit, "the slower ways are forced in Chromium")
             if self.args.screenshot:
                 self.case("screenshot after a merge", self.screenshot, self.args.screenshot)
-            for more in (cases_module("run_cases"), cases_module("offline_cases")):
+            for more in (cases_module("run_cases"), cases_module("picture_cases"),
+                         cases_module("offline_cases")):
                 if more:
                     more.run(self)
             if b.console_errors_seen:
@@ -803,8 +804,8 @@ return [document.getElementById('bar').getAttribute('value'),
 
 def cases_module(name):
     """tests/web/NAME.py, where it exists: more cases written against this
-    Suite (run_cases: the page's runs; offline_cases: the page installed
-    and offline)."""
+    Suite (run_cases: the page's runs; picture_cases: the picture after a
+    merge; offline_cases: the page installed and offline)."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".py")
     if not os.path.exists(path):
         return None
