@@ -75,7 +75,8 @@ return {frames: +view.dataset.frames, columns: +view.dataset.columns, span: +vie
 """
 
 # Every text in the picture: its font size and the height of its glyphs'
-# box on the screen; and how far anything in it reaches past its box.
+# box on the screen; and how far anything in it (but what a plot draws,
+# which the plot's SVG clips) reaches past its box.
 LABELS = """
 const picture = document.getElementById('picture');
 const box = picture.getBoundingClientRect();
@@ -90,12 +91,16 @@ for (let node = walk.nextNode(); node; node = walk.nextNode()) {
               font: parseFloat(getComputedStyle(node.parentElement).fontSize),
               height: Math.min(...rects.map((r) => r.height))});
 }
+// A plot's own SVG clips what is drawn in it.
 let past = 0;
+let what = '';
 for (const e of picture.querySelectorAll('*')) {
+  if (e.ownerSVGElement) continue;
   const r = e.getBoundingClientRect();
-  past = Math.max(past, r.right - box.right, box.left - r.left);
+  const by = Math.max(r.right - box.right, box.left - r.left);
+  if (by > past) [past, what] = [by, e.tagName + '.' + e.getAttribute('class')];
 }
-return {texts, past, width: box.width, scroll: picture.scrollWidth - picture.clientWidth};
+return {texts, past, what, width: box.width, scroll: picture.scrollWidth - picture.clientWidth};
 """
 
 
@@ -201,8 +206,8 @@ class Pictures:
         small = [t for t in shown["texts"] if t["font"] < 11 or t["height"] < 11]
         check(not small, f"{where}: labels under 11 px: {small[:5]}")
         check(shown["past"] <= 0.5 and shown["scroll"] <= 0,
-              f"{where}: the picture reaches {shown['past']:.1f} px past its "
-              f"{shown['width']:.0f} px box")
+              f"{where}: {shown['what']} reaches {shown['past']:.1f} px past the "
+              f"picture's {shown['width']:.0f} px box")
         return shown
 
     def labels(self):
