@@ -6,7 +6,8 @@
 // only ever sees texts, figures and, at the end, the finished file.
 //
 // The messages it takes and sends are in messages.js; the picture it makes
-// after a merge is picture.js's.
+// after a merge (its envelope gathered from the output's writes as they
+// pass) is picture.js's.
 'use strict';
 
 importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js');
@@ -170,12 +171,25 @@ async function sinkOpen(M, store) {
   return sink;
 }
 
+// The sink `sink` with the picture's envelope gathered from each write
+// (`gathering`: see picture.js) once the write has taken the bytes.
+function sinkTap(sink, gathering) {
+  const write = sink.write;
+  sink.write = function(bytes, at) {
+    const written = write.call(this, bytes, at);
+    gathering.write(bytes.subarray(0, written), at);
+    return written;
+  };
+  return sink;
+}
+
 async function run({id, in1, in2, outName, store, anyPcm}) {
   const M = await moduleGet();
   runId = id;
+  const gathering = self.duvoxPicture.gather();
   let sink;
   try {
-    sink = await sinkOpen(M, store);
+    sink = sinkTap(await sinkOpen(M, store), gathering);
   } catch (e) {
     // The storage would not make the output (no room, or no way): duvox
     // does not run.
@@ -213,7 +227,8 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
       if (output) {
         try {
           picture = await self.duvoxPicture.make((name) => infoGet(M, name, anyPcm), names,
-                                                  [in1, in2], output);
+                                                  [in1, in2], output,
+                                                  gathering.overview(output.size));
         } catch (e) {
           picture = null;  // a picture is not worth failing a merge for
         }
