@@ -2,7 +2,8 @@
 the page shows (its points, kept on each lane) is the one libsndfile
 (Debian's python3-soundfile, under /usr/bin/python3) gives from the
 downloaded output, for every sample format the output can hold, short
-outputs read whole and long ones a span of each column; each channel's
+outputs read whole and long ones a span of each column (and, in Chromium,
+written through each kind of sink the envelope is gathered from); each channel's
 gain is the one its points call for; the labels are at least 11 px high,
 at the window's size and, in Chromium, on a phone (390 x 844, touch) where
 nothing in the picture is wider than its box.
@@ -199,6 +200,21 @@ class Pictures:
             files = {"first.wav": first, "second.wav": second}
             self.suite.case(f"picture: the envelope of {label} is libsndfile's",
                             self.envelope_agrees, label, files, options, subtype)
+        # The envelope is gathered from the writes to the output's sink:
+        # the same through the sinks Chromium takes only when made to.
+        label, first, second, options, subtype = cases[-1]
+        for way in ("writable", "memory"):
+            self.suite.chromium_only(
+                f"picture: the envelope of {label}, written to {way}, is libsndfile's",
+                self.envelope_through, "the other sinks are forced in Chromium", way, label,
+                {"first.wav": first, "second.wav": second}, options, subtype)
+
+    def envelope_through(self, way, *args):
+        try:
+            self.b.open(self.suite.url + "?test-write=" + way)
+            self.envelope_agrees(*args)
+        finally:
+            self.b.open(self.suite.url)
 
     def labels_at(self, where):
         shown = self.b.js(LABELS)
