@@ -8,8 +8,10 @@
 # names beyond ASCII, a chunk header across 64 KiB, a 300 MB merge, storage
 # that runs out (Chromium), a merge of sparse inputs past 2 GiB with the
 # browser's memory watched (Chromium, Firefox), the requests it makes
-# (Chromium), the page's runs (tests/web/run_cases.py) and the page
-# installed and offline, a new release over the old
+# (Chromium), the page's runs (tests/web/run_cases.py), the picture's
+# envelope against libsndfile's reading of the download and its labels'
+# size on a phone (tests/web/picture_cases.py) and the page installed and
+# offline, a new release over the old
 # (tests/web/offline_cases.py, which runs cmake -P). Chromium and
 # WebKitGTK are driven by Selenium, Firefox ESR by npm's puppeteer-core over
 # WebDriver BiDi (installed under build/, the browsers are Debian's). Leaves
