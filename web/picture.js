@@ -342,7 +342,8 @@ self.duvoxPicture = (() => {
   function scaleText(peak, gain) {
     if (peak === 0) return ['無音 ', en('silent')];
     const db = 20 * Math.log10(peak);
-    return [`×${gain}  ピーク `, en('peak'), ` ${db.toFixed(1).replace('-', '−')} dBFS`];
+    // No line breaks inside a figure and its unit.
+    return [`×${gain}  ピーク `, en('peak'), `\u00a0${db.toFixed(1).replace('-', '−')}\u00a0dBFS`];
   }
 
   function seconds(frames, rate, digits) {
@@ -396,51 +397,62 @@ self.duvoxPicture = (() => {
                                   'vector-effect': 'non-scaling-stroke'}));
   }
 
+  // The overview. Each stretch of a channel that holds one recording is
+  // drawn at its own gain: the left is the longer input's; the right the
+  // shorter input's up to the column where it ends (the first whose frames
+  // start at or after its end), then the longer input's own right.
   function overviewDraw(p, name) {
     const o = p.overview;
     const view = html('div', 'pic-view pic-overview');
+    const split = Math.min(o.columns, Math.ceil(p.cut * o.columns / o.frames));
     view.dataset.frames = o.frames;
     view.dataset.columns = o.columns;
     view.dataset.span = o.span;
-    view.dataset.cut = p.cut;
+    view.dataset.split = split;
     view.append(html('p', 'pic-title', `${name} の全体 `, en('the whole output'),
                      ` (${clock(o.frames, p.rate)}, ${p.rate} Hz)`));
-    // Columns before this one start before the shorter input ends.
-    const cutColumn = Math.min(o.columns, Math.ceil(p.cut * o.columns / o.frames));
     const cutX = p.cut * o.columns / o.frames;
+    const marked = p.cut > 0 && p.cut < o.frames;
     const lanes = [
-      {label: ['左 ', en('left')], parts: [[0, o.columns, COLOURS.longL]]},
-      {label: ['右 ', en('right')], parts: [[0, cutColumn, COLOURS.shortL],
-                                              [cutColumn, o.columns, COLOURS.longR]]},
+      {label: ['左 ', en('left')], parts: [[0, o.columns, COLOURS.longL, p.longName]]},
+      {label: ['右 ', en('right')], parts: [[0, split, COLOURS.shortL, p.shortName],
+                                              [split, o.columns, COLOURS.longR, p.longName]]},
     ];
     const said = [];
     lanes.forEach((lane, ch) => {
-      const peak = peakOf([o.min[ch], o.max[ch]]);
-      const gain = gainOf(peak);
-      said.push(peak ? `×${gain}` : 'silent');
+      const parts = lane.parts.filter(([from, to]) => to > from).map(([from, to, colour, of]) => {
+        const peak = peakOf([o.min[ch].subarray(from, to), o.max[ch].subarray(from, to)]);
+        return {from, to, colour, of, peak, gain: gainOf(peak)};
+      });
       const box = html('div', 'pic-lane');
       box.dataset.channel = ch ? 'right' : 'left';
       box.dataset.min = Array.from(o.min[ch], String).join(' ');
       box.dataset.max = Array.from(o.max[ch], String).join(' ');
-      box.dataset.gain = gain;
-      box.append(html('p', 'pic-label', html('b', '', ...lane.label), '  ',
-                      ...scaleText(peak, gain)));
+      box.dataset.gain = parts.map((part) => part.gain).join(' ');
+      const label = html('p', 'pic-label', html('b', '', ...lane.label));
+      parts.forEach((part, k) => {
+        label.append(k ? '  |  ' : '  ', ...(parts.length > 1 ? [`${part.of}: `] : []),
+                     ...scaleText(part.peak, part.gain));
+        said.push(`${ch ? 'right' : 'left'}${parts.length > 1 ? ` (${part.of})` : ''} ` +
+                  (part.peak ? `×${part.gain}` : 'silent'));
+      });
+      box.append(label);
       const root = plot(o.columns, 'pic-plot');
-      for (const [from, to, colour] of lane.parts) envelope(root, o, ch, from, to, gain, colour);
-      if (p.cut > 0 && p.cut < o.frames) marker(root, cutX);
+      for (const part of parts) envelope(root, o, ch, part.from, part.to, part.gain, part.colour);
+      if (marked) marker(root, cutX);
       box.append(root);
       view.append(box);
     });
     view.append(html('p', 'pic-axis', html('span', '', '0'),
                      html('span', '', clock(o.frames / 2, p.rate)),
                      html('span', '', clock(o.frames, p.rate))));
-    if (p.cut > 0 && p.cut < o.frames) {
+    if (marked) {
       view.append(html('p', 'pic-note', `破線: ${p.shortName} の終わり `,
                        en(`dashed: where ${p.shortName} ends`), ` (${clock(p.cut, p.rate)})`));
-    } else {
+    } else if (p.cut >= o.frames) {
       view.append(html('p', 'pic-note', '二つの入力は同じ長さ ', en('the inputs are equally long')));
     }
-    return {view, said, cutX: o.frames ? p.cut / o.frames : 0};
+    return {view, said, marked};
   }
 
   function closeUpDraw(p, name) {
@@ -460,11 +472,17 @@ self.duvoxPicture = (() => {
                  return fromLong ? COLOURS.longR : COLOURS.other;
                }]]},
     ];
-    // One gain for all six lanes, so that they compare.
-    const gain = gainOf(peakOf([p.long[0], p.long[1], p.short[0], p.short[1], p.out[0], p.out[1]]));
+    // A gain for each input, its samples in the output drawn at the same.
+    const longGain = gainOf(peakOf([p.long[0], p.long[1]]));
+    const shortGain = gainOf(peakOf([p.short[0], p.short[1]]));
+    const gains = {[COLOURS.longL]: longGain, [COLOURS.longR]: longGain,
+                   [COLOURS.shortL]: shortGain, [COLOURS.shortR]: shortGain,
+                   [COLOURS.other]: Math.min(longGain, shortGain)};
     const view = html('div', 'pic-view pic-closeup');
     view.append(html('p', 'pic-title', '短い方が終わるあたり ', en('where the shorter input ends'),
-                     ` (${seconds(p.start, p.rate, 3)} – ${seconds(p.end, p.rate, 3)}, ×${gain})`));
+                     ` (${seconds(p.start, p.rate, 3)} – ${seconds(p.end, p.rate, 3)}; ` +
+                     (longGain === shortGain ? `×${longGain})`
+                                             : `${p.longName} ×${longGain}, ${p.shortName} ×${shortGain})`)));
     const xOf = (i) => (frames > 1 ? i * frames / (frames - 1) : 0);
     for (const row of rows) {
       view.append(html('p', 'pic-name', row.title));
@@ -485,7 +503,7 @@ self.duvoxPicture = (() => {
         };
         for (let i = 0; i < data.length; i++) {
           const c = colour(i);
-          const point = `${num(xOf(i))},${num(clip(-data[i] * gain))}`;
+          const point = `${num(xOf(i))},${num(clip(-data[i] * gains[c]))}`;
           if (c !== current) {
             flush();
             points = points.length ? [points[points.length - 1]] : [];
@@ -503,7 +521,7 @@ self.duvoxPicture = (() => {
       view.append(html('p', 'pic-note', `破線: ${p.shortName} の終わり `,
                        en(`dashed: where ${p.shortName} ends`), ` (${seconds(p.cut, p.rate, 3)})`));
     }
-    return {view, gain};
+    return {view};
   }
 
   function draw(p, name, target, caption) {
@@ -513,8 +531,8 @@ self.duvoxPicture = (() => {
     if (p.overview) {
       const o = overviewDraw(p, name);
       views.push(o.view);
-      said += ` (left ${o.said[0]}, right ${o.said[1]}, ${clock(p.overview.frames, p.rate)})`;
-      if (p.cut > 0 && p.cut < p.overview.frames) {
+      said += ` (${clock(p.overview.frames, p.rate)}; ${o.said.join(', ')})`;
+      if (o.marked) {
         said += `, with where ${p.shortName} ends marked at ${clock(p.cut, p.rate)}`;
         saidJa += ` (${p.shortName} の終わりに印)`;
       }

@@ -3,13 +3,15 @@ the page shows (its points, kept on each lane) is the one libsndfile
 (Debian's python3-soundfile, under /usr/bin/python3) gives from the
 downloaded output, for every sample format the output can hold, short
 outputs read whole and long ones a span of each column (and, in Chromium,
-written through each kind of sink the envelope is gathered from); each channel's
-gain is the one its points call for; the labels are at least 11 px high,
+written through each kind of sink the envelope is gathered from); each
+recording in a channel (the right holds two) is drawn at the gain its
+points call for; the labels are at least 11 px high,
 at the window's size and, in Chromium, on a phone (390 x 844, touch) where
 nothing in the picture is wider than its box.
 
 page_test.py calls run(suite) after its own cases; see there for `suite`.
 """
+import io
 import os
 import sys
 
@@ -70,8 +72,9 @@ const view = document.querySelector('#picture .pic-overview');
 if (!view) return null;
 const n = (s) => s.split(' ').map(Number);
 return {frames: +view.dataset.frames, columns: +view.dataset.columns, span: +view.dataset.span,
+        split: +view.dataset.split,
         lanes: Array.from(view.querySelectorAll('.pic-lane'), (lane) => ({
-          channel: lane.dataset.channel, gain: +lane.dataset.gain, min: n(lane.dataset.min),
+          channel: lane.dataset.channel, gains: n(lane.dataset.gain), min: n(lane.dataset.min),
           max: n(lane.dataset.max), label: lane.querySelector('.pic-label').textContent}))};
 """
 
@@ -163,6 +166,15 @@ class Pictures:
                                            f"libsndfile's reading {want[key]}")
         check([lane["channel"] for lane in shown["lanes"]] == ["left", "right"],
               f"the lanes: {[lane['channel'] for lane in shown['lanes']]}")
+        # The right channel holds the shorter input up to the first column
+        # that starts where it has ended: each part at its own gain.
+        import soundfile
+        cut = min(soundfile.info(io.BytesIO(data)).frames for data in list(files.values())[:2])
+        split = min(want["columns"], -(-cut * want["columns"] // want["frames"]))
+        check(shown["split"] == split, f"the right channel's parts split at column "
+                                       f"{shown['split']}, not {split} (cut at frame {cut})")
+        parts = [[(0, want["columns"])],
+                 [p for p in ((0, split), (split, want["columns"])) if p[1] > p[0]]]
         for ch, lane in enumerate(shown["lanes"]):
             for key in ("min", "max"):
                 bad = [(c, got, exp) for c, (got, exp) in enumerate(zip(lane[key], want[key][ch]))
@@ -170,11 +182,13 @@ class Pictures:
                 check(len(lane[key]) == want["columns"] and not bad,
                       f"{lane['channel']} {key}: {len(lane[key])} points, "
                       f"{len(bad)} differ, first {bad[:3]}")
-            peak = max(max(abs(v) for v in want["min"][ch]), max(abs(v) for v in want["max"][ch]))
-            gain = gain_of(peak)
-            check(lane["gain"] == gain and f"×{gain}" in lane["label"],
-                  f"{lane['channel']}: peak {peak}, drawn at ×{lane['gain']} "
-                  f"({lane['label']!r}), not ×{gain}")
+            peaks = [max(abs(v) for v in want["min"][ch][a:b] + want["max"][ch][a:b])
+                     for a, b in parts[ch]]
+            gains = [gain_of(peak) for peak in peaks]
+            said = [f"×{g}" if peak else "silent" for g, peak in zip(gains, peaks)]
+            check(lane["gains"] == gains and all(text in lane["label"] for text in said),
+                  f"{lane['channel']}: drawn at {lane['gains']} ({lane['label']!r}), "
+                  f"not {gains}")
         return want
 
     def formats(self):
