@@ -362,7 +362,8 @@ self.duvoxPicture = (() => {
   }
 
   // A plot: `width` units across (columns or frames), -1 to 1 up and down,
-  // stretched to its box; lines stay 1.5 px whatever the stretch.
+  // stretched to its box; lines keep their width in px whatever the
+  // stretch.
   function plot(width, className) {
     const root = svg('svg', {viewBox: `0 -1 ${width} 2`, preserveAspectRatio: 'none',
                              class: className, 'aria-hidden': 'true', focusable: 'false'});
