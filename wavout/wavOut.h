@@ -101,4 +101,11 @@ int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
 int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
                  WavMode mode = WavMode::kStereo816);
 
+// The whole run of `duvox [--any-pcm] in1 in2 out`: both inputs inspected
+// and reported, the pair checked and merged into `outName`, and the
+// closing line. Returns 0, or -1 with the refusal written to standard
+// error and its reason recorded (wavReason.h; inputs numbered as given).
+int wavMergeRun(const char* in1, const char* in2, const char* outName,
+                WavMode mode);
+
 #endif  // DUVOX_WAVOUT_WAVOUT_H_
