@@ -252,9 +252,9 @@ TEST(WavReasonTextTest, LinesInBothLanguages) {
       {{WavReason::kNotWav, 2, 0, 0, ""}, "Input 2 is not a WAV file.",
        u8"入力 2 はWAVファイルではありません。"},
       {{WavReason::kNotPcm, 1, 3, 0, ""},
-       "Input 1 is not uncompressed PCM (format 0x0003); convert it to PCM "
+       "Input 1 is in format 0x0003, not PCM (0x0001); convert it to PCM "
        "first.",
-       u8"入力 1 は無圧縮PCMではありません (形式 0x0003)。"
+       u8"入力 1 の形式は 0x0003 で、PCM (0x0001) ではありません。"
        u8"PCMに変換してから合成してください。"},
       {{WavReason::kNotRiff, 2, 0, 0, "RIFX"},
        "Input 2 is a RIFX file, not the RIFF WAV file duvox reads.",
