@@ -257,9 +257,9 @@ TEST(WavReasonTextTest, LinesInBothLanguages) {
        u8"入力 1 の形式は 0x0003 で、PCM (0x0001) ではありません。"
        u8"PCMに変換してから合成してください。"},
       {{WavReason::kNotRiff, 2, 0, 0, "RIFX"},
-       "Input 2 is a RIFX file, not the RIFF WAV file duvox reads.",
-       u8"入力 2 は RIFX 形式のファイルで、duvox が読む RIFF "
-       u8"形式のWAVファイルではありません。"},
+       "Input 2 is a WAV file of the RIFX kind; duvox reads RIFF WAV files.",
+       u8"入力 2 は RIFX 形式のWAVファイルです。duvox が読むのは RIFF "
+       u8"形式のWAVファイルです。"},
       {{WavReason::kByteRates, 0, 1411200, 1411201, ""},
        "The byte rates differ: 1,411,200 and 1,411,201 bytes/sec, though the "
        "rates and sample sizes agree: one file's header is wrong.",

@@ -395,8 +395,12 @@ class Suite:
              "Input 1 is not a WAV file.",
              "入力 1 はWAVファイルではありません。"),
             ("RIFX", {"a.wav": good, "rifx.wav": w.riff(w.fmt(16), magic=b"RIFX")},
-             "Input 2 is a RIFX file, not the RIFF WAV file duvox reads.",
-             "入力 2 は RIFX 形式のファイルで、duvox が読む RIFF 形式のWAVファイルではありません。"),
+             "Input 2 is a WAV file of the RIFX kind; duvox reads RIFF WAV files.",
+             "入力 2 は RIFX 形式のWAVファイルです。duvox が読むのは RIFF 形式のWAVファイルです。"),
+            ("RF64", {"a.wav": rf64(w.samples(300)), "b.wav": good},
+             "Input 1 is a WAV file of the RF64 kind; duvox reads RIFF WAV files." + TAKE_EN,
+             "入力 1 は RF64 形式のWAVファイルです。duvox が読むのは RIFF 形式のWAVファイルです。"
+             + TAKE_JA),
             ("fmt shorter than 16", {"a.wav": w.riff(w.chunk(b"fmt ", b"\1\0\2\0"),
                                                      w.chunk(b"data", b"")), "b.wav": good},
              "Input 1 is damaged: its format chunk ('fmt ') is too short.",
@@ -823,6 +827,17 @@ def floats(count, seed):
         value = (value * 1103515245 + 12345) & 0x7FFFFFFF
         out += struct.pack("<f", (value / 0x3FFFFFFF) - 1.0)
     return bytes(out)
+
+
+def rf64(data):
+    """A 16-bit stereo RF64 file: its sizes in "ds64", -1 where RIFF keeps
+    them."""
+    import struct
+    fmt = w.fmt(16)
+    ds64 = w.chunk(b"ds64", struct.pack("<QQQI", 4 + 36 + len(fmt) + 8 + len(data),
+                                        len(data), len(data) // 4, 0))
+    return (b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + ds64 + fmt
+            + b"data" + struct.pack("<I", 0xFFFFFFFF) + data)
 
 
 def straddle_filler(size):
