@@ -17,6 +17,7 @@
 
 #include "common/wavConsole.h"
 #include "common/wavPort.h"
+#include "common/wavReason.h"
 #include "common/wavText.h"
 #include "wavin/wavInfo.h"
 #include "wavout/wavOut.h"
@@ -53,15 +54,8 @@ int main(int argc, char* argv[]) {
   }
   if (argc != 4) {
     printUsage();
+    wavReasonSet(WavReason::kUsage);
     return -1;
   }
-  WavNamePair names{argv[1], argv[2]};
-  WavInfoPair infos;
-  if (wavInfoRead(argv[1], &infos.first, mode) != 0) return -1;
-  if (wavInfoRead(argv[2], &infos.second, mode) != 0) return -1;
-  // Only now, with both inputs reported in full.
-  if (wavChannelsCheck(names, infos, mode) != 0) return -1;
-  if (wavFileWrite(&names, argv[3], &infos, mode) != 0) return -1;
-  wavPrint(stdout, kTextMerged, argv[1], argv[2], argv[3]);
-  return 0;
+  return wavMergeRun(argv[1], argv[2], argv[3], mode);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/wavReason.h"
 #include "fuzz/fuzzFiles.h"
 #include "wavin/wavInfo.h"
 #include "wavout/wavOut.h"
@@ -47,9 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const WavMode mode : {WavMode::kStereo816, WavMode::kAnyPcm}) {
     WavInfoPair infos;
     int result = 0;
+    wavReasonClear();
     {
       FuzzQuiet quiet;
       result = fuzzMain(in1.c_str(), in2.c_str(), out.c_str(), &infos, mode);
+    }
+    // Every refusal records why, for the page's plain line.
+    if (result != 0 && wavReasonGet().reason == WavReason::kNone) {
+      __builtin_trap();
     }
     // A merge that succeeded wrote the header and every whole frame of the
     // longer input, no more and no less.

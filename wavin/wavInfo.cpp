@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "common/wavBytes.h"
 #include "common/wavConsole.h"
 #include "common/wavPort.h"
+#include "common/wavReason.h"
 #include "common/wavText.h"
 
 namespace {
@@ -49,7 +51,18 @@ constexpr unsigned kWavTagExtensible = 0xFFFE;
 bool wavBodyRead(std::FILE* file, unsigned char* body, std::size_t size) {
   if (std::fread(body, size, 1, file) == 1) return true;
   wavPrint(stderr, kTextReadFailed, static_cast<long long>(wavFileTell(file)));
+  wavReasonSet(WavReason::kInputShort);
   return false;
+}
+
+// A four-byte tag as the reason quotes it: printable ASCII as it is, any
+// other byte as '?'.
+std::string wavTagGet(const unsigned char* tag) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    text += tag[i] >= 0x20 && tag[i] < 0x7F ? static_cast<char>(tag[i]) : '?';
+  }
+  return text;
 }
 
 // The six fields of a "fmt " body, one line each.
@@ -79,6 +92,7 @@ WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
         return WavSampleFormat::kS32;
       default:
         wavPrint(stderr, kTextNotIntBits);
+        wavReasonSet(WavReason::kIntBits, 0, bits);
         break;
     }
   } else {
@@ -89,6 +103,7 @@ WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
         return WavSampleFormat::kF64;
       default:
         wavPrint(stderr, kTextNotFloatBits);
+        wavReasonSet(WavReason::kFloatBits, 0, bits);
         break;
     }
   }
@@ -110,6 +125,7 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
     constexpr int kRest = kWavFmtExtensibleSize - kWavFmtSize;
     if (size < kWavFmtExtensibleSize) {
       wavPrint(stderr, kTextFmtShort);
+      wavReasonSet(WavReason::kFmtShort);
       return WavSampleFormat::kNone;
     }
     if (!wavBodyRead(file, body + kWavFmtSize, kRest)) {
@@ -134,11 +150,13 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
                                           std::uint32_t{g[13]} << 16 |
                                           std::uint32_t{g[14]} << 8 | g[15]));
       wavPrint(stderr, kTextAnyPcmHint);
+      wavReasonSet(WavReason::kSubFormat);
       return WavSampleFormat::kNone;
     }
     // No valid bits given means all of the container's.
     if (validBits > bits) {
       wavPrint(stderr, kTextValidBitsTooMany, validBits, bits);
+      wavReasonSet(WavReason::kValidBits, 0, validBits, bits);
       return WavSampleFormat::kNone;
     }
   }
@@ -146,6 +164,7 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
     wavPrint(stderr, kTextNotPcm);
     wavPrint(stderr, kTextFormatTag, formatTag);
     wavPrint(stderr, kTextAnyPcmHint);
+    wavReasonSet(WavReason::kNotPcm, 0, formatTag);
     return WavSampleFormat::kNone;
   }
   return wavSampleFormatFind(kind, bits);
@@ -236,11 +255,13 @@ int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   if (formatTag != kWavTagPcm) {
     wavPrint(stderr, kTextNotPcm);
     wavPrint(stderr, kTextFormatTag, formatTag);
+    wavReasonSet(WavReason::kNotPcm, 0, formatTag);
     return -1;
   }
   if (bitsPerSample != 8 && bitsPerSample != 16) {
     wavPrint(stderr, kTextNot8Or16Bits);
     wavPrint(stderr, kTextBits, static_cast<int>(bitsPerSample));
+    wavReasonSet(WavReason::kBits, 0, bitsPerSample);
     return -1;
   }
   return 0;
@@ -252,6 +273,7 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
   WavFile file(wavFileOpenRead(name));
   if (!file) {
     wavPrint(stderr, kTextInputOpenFailed, name);
+    wavReasonSet(WavReason::kInputOpen);
     return -1;
   }
   wavPrint(stdout, kTextFileName, name);
@@ -260,12 +282,14 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
   if (std::fread(riff, sizeof riff, 1, file.get()) != 1) {
     wavPrint(stderr, kTextReadFailed,
              static_cast<long long>(wavFileTell(file.get())));
+    wavReasonSet(WavReason::kInputShort);
     return -1;
   }
   // "WAVE" is looked for first, so a file with neither tag is told it lacks
   // "WAVE"; a big-endian RIFX file has "WAVE" and is told it is not RIFF.
   if (std::memcmp(riff + 8, "WAVE", 4) != 0) {
     wavPrint(stderr, kTextWaveMissing);
+    wavReasonSet(WavReason::kNotWav);
     return -1;
   }
   // RF64 and BW64 files keep their sizes past 4 GiB in a "ds64" chunk.
@@ -274,6 +298,7 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
       (std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0);
   if (std::memcmp(riff, "RIFF", 4) != 0 && !rf64) {
     wavPrint(stderr, kTextNotRiff);
+    wavReasonSet(WavReason::kNotRiff, 0, 0, 0, wavTagGet(riff));
     return -1;
   }
 
@@ -297,6 +322,7 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
       // would take them from the next chunk.
       if (size < kWavFmtSize) {
         wavPrint(stderr, kTextFmtShort);
+        wavReasonSet(WavReason::kFmtShort);
         return -1;
       }
       if (wavFmtChunkRead(file.get(), size, mode, info) != 0) return -1;
@@ -307,6 +333,7 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
       if (rf64 && size == 0xFFFFFFFFu) {
         if (!ds64.seen) {
           wavPrint(stderr, kTextDs64Missing);
+          wavReasonSet(WavReason::kDs64Missing);
           return -1;
         }
         bodySize = ds64.dataSize;
@@ -336,10 +363,12 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
   // usable WAV file.
   if (!fmtSeen) {
     wavPrint(stderr, kTextFmtMissing);
+    wavReasonSet(WavReason::kFmtMissing);
     return -1;
   }
   if (!dataSeen) {
     wavPrint(stderr, kTextDataMissing);
+    wavReasonSet(WavReason::kDataMissing);
     return -1;
   }
   const double byteRate = wavByteRateGet(*info);

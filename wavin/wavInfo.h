@@ -53,8 +53,9 @@ constexpr int kWavFmtExtensibleSize = 40;
 // Inspects the file `name` and fills `info`. Writes the report (file name,
 // one line per chunk, the format fields, the playing time) and any
 // rejection text to standard output and standard error. Returns 0 when the
-// file is one that `mode` takes, with a "fmt " and a "data" chunk, else -1;
-// the file is closed either way.
+// file is one that `mode` takes, with a "fmt " and a "data" chunk, else -1
+// with the reason recorded (wavReason.h; input 0: the caller knows which it
+// is); the file is closed either way.
 int wavInfoRead(const char* name, WavInfo* info,
                 WavMode mode = WavMode::kStereo816);
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "common/wavConsole.h"
+#include "common/wavReason.h"
 #include "common/wavText.h"
 #include "wavout/wavOut.h"
 
@@ -29,16 +30,22 @@ int wavChannelsCheck(const WavNamePair& names, const WavInfoPair& infos,
   if (mode == WavMode::kStereo816) {
     if (infos.first.channels != 2 || infos.second.channels != 2) {
       wavPrint(stderr, kTextNotStereo);
+      const int input = infos.first.channels != 2 ? 1 : 2;
+      const unsigned channels =
+          input == 1 ? infos.first.channels : infos.second.channels;
+      wavReasonSet(channels == 1 ? WavReason::kMono : WavReason::kNotStereo,
+                   input, channels);
       return -1;
     }
     return 0;
   }
   const std::pair<const char*, const WavInfo*> inputs[] = {
       {names.first, &infos.first}, {names.second, &infos.second}};
-  for (const auto& input : inputs) {
-    const unsigned channels = input.second->channels;
+  for (int i = 0; i < 2; ++i) {
+    const unsigned channels = inputs[i].second->channels;
     if (channels != 1 && channels != 2) {
-      wavPrint(stderr, kTextChannelsUnsupported, input.first, channels);
+      wavPrint(stderr, kTextChannelsUnsupported, inputs[i].first, channels);
+      wavReasonSet(WavReason::kChannels, i + 1, channels);
       return -1;
     }
   }
@@ -53,16 +60,22 @@ int wavFormatCheck(WavNamePair* names, WavInfoPair* infos, WavMode mode) {
                static_cast<unsigned long>(infos->first.sampleRate),
                static_cast<unsigned long>(infos->second.sampleRate));
     }
+    wavReasonSet(WavReason::kRates, 0, infos->first.sampleRate,
+                 infos->second.sampleRate);
     return -1;
   }
   // Any other difference is one that --any-pcm converts.
   if (mode == WavMode::kStereo816) {
     if (infos->first.bitsPerSample != infos->second.bitsPerSample) {
       wavPrint(stderr, kTextBitsMismatch);
+      wavReasonSet(WavReason::kBitsDiffer, 0, infos->first.bitsPerSample,
+                   infos->second.bitsPerSample);
       return -1;
     }
     if (infos->first.byteRate != infos->second.byteRate) {
       wavPrint(stderr, kTextByteRateMismatch);
+      wavReasonSet(WavReason::kByteRates, 0, infos->first.byteRate,
+                   infos->second.byteRate);
       return -1;
     }
   }

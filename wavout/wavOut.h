@@ -96,9 +96,17 @@ int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
 // The whole merge into the file `outName`: the pair check, the guard that
 // keeps the output from naming an input, the header and the frames. Returns
 // 0 when the output was written in full, else -1 with the reason written to
-// standard error. Every file it opened is closed on return; after a failure
+// standard error and recorded (wavReason.h; an input as 1 or 2 in the
+// pair's order, which the pair check may have swapped). Every file it opened is closed on return; after a failure
 // past the creation of the output, that file stays with what reached it.
 int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
                  WavMode mode = WavMode::kStereo816);
+
+// The whole run of `duvox [--any-pcm] in1 in2 out`: both inputs inspected
+// and reported, the pair checked and merged into `outName`, and the
+// closing line. Returns 0, or -1 with the refusal written to standard
+// error and its reason recorded (wavReason.h; inputs numbered as given).
+int wavMergeRun(const char* in1, const char* in2, const char* outName,
+                WavMode mode);
 
 #endif  // DUVOX_WAVOUT_WAVOUT_H_

@@ -20,12 +20,15 @@
 //   TEXT         {type, id, stream, text}   a text as duvox wrote it (1, 2)
 //   PROGRESS     {type, id, line, done, total}   at most four a second
 //   END          {type, id, status, outputCreated, quotaExceeded, error,
-//                 output, picture, anyPcmTakes}
+//                 output, picture, anyPcmTakes, reason}
 //                status: duvox's exit status, or null when it did not run
 //                (the storage would not make the output); output: the
 //                finished file, or null; picture: see picture.js;
 //                anyPcmTakes: the plain mode refused the pair for what the
-//                files hold, and --any-pcm would take it
+//                files hold, and --any-pcm would take it; reason: why duvox
+//                ended without an output, in plain words ({ja, en}), or
+//                null (a merge that went through, or a failure the page
+//                says itself: error, quotaExceeded)
 //   FAULT        {type, id, message}   duvox itself failed (id null: before
 //                                      any run)
 //

@@ -32,6 +32,13 @@
   const player = $('player');
   const picture = $('picture');
   const figure = $('figure');
+  // Why duvox refused, in plain words, under its report: one line of its
+  // own, made here.
+  const reasonLine = document.createElement('p');
+  reasonLine.id = 'reason';
+  reasonLine.className = 'reason';
+  reasonLine.hidden = true;
+  consoleBox.after(reasonLine);
 
   // Switches for the page's tests only: the Worker's other ways of reading
   // and writing, its faults, a smaller memory and a shorter watchdog. Only
@@ -200,6 +207,8 @@
     run = r;
     noticeHide();
     consoleBox.textContent = '';
+    reasonLine.hidden = true;
+    reasonLine.textContent = '';
     result.removeAttribute('data-end');
     result.removeAttribute('data-exit');
     say(result, '合成中…', 'Merging…');
@@ -266,9 +275,15 @@
                  'A file could not be read or written; it may have changed or gone away since it was picked: ' + m.error);
     } else if (m.status === 0 && !ok) {
       noticeShow('duvox は終わりましたが、出力がありません。', 'duvox ended, but there is no output.');
-    } else if (m.anyPcmTakes) {
-      noticeShow('「すべてのPCM形式」をオンにすると、この二つのファイルを合成できます。',
-                 'Turn on "Every PCM format" to merge these two files.');
+    }
+    if (m.reason || m.anyPcmTakes) {
+      // One line: duvox's reason, and the switch that would take the pair.
+      const take = m.anyPcmTakes ?
+          ['「すべてのPCM形式」をオンにすると、この二つのファイルを合成できます。',
+           'Turn on "Every PCM format" to merge these two files.'] : ['', ''];
+      const reason = m.reason || {ja: '', en: ''};
+      say(reasonLine, reason.ja + take[0], [reason.en, take[1]].filter(Boolean).join(' '));
+      reasonLine.hidden = false;
     }
     if (m.status === null) {
       runEnd(run, {end: 'storage'});

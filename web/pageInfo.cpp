@@ -1,7 +1,12 @@
 // What the page asks of its inputs besides the merge itself: where their
 // samples lie and how they are stored, so that it can draw what the merge
-// did, and whether --any-pcm would take a pair the plain mode refuses.
+// did, whether --any-pcm would take a pair the plain mode refuses, and why
+// the last run refused.
 #include <emscripten.h>
+
+#include <string>
+
+#include "common/wavReason.h"
 
 #include "wavin/wavInfo.h"
 #include "wavout/wavOut.h"
@@ -54,4 +59,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxAnyPcmTakes(const char* name1,
                  pagePairTaken(name1, name2, WavMode::kAnyPcm)
              ? 1
              : 0;
+}
+
+// The reason the last run of main ended without an output, as one plain
+// line in UTF-8: Japanese for `lang` 0, else English; "" after a merge
+// that went through. Valid until the next call. Ask before anything else
+// inspects the inputs (duvoxInfoGet, duvoxAnyPcmTakes record reasons too).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* duvoxReasonGet(int lang) {
+  static std::string line;
+  line = wavReasonText(wavReasonGet(),
+                       lang == 0 ? WavLang::kJapanese : WavLang::kEnglish);
+  return line.c_str();
 }

@@ -148,6 +148,15 @@ async function anyPcmTakes(M, names) {
   }
 }
 
+// Why duvox's last run ended without an output, in plain words:
+// {ja, en}, or null after a merge that went through. Asked straight after
+// the run: the inspections that follow record reasons of their own.
+function reasonGet(M) {
+  const line = (lang) => M.ccall('duvoxReasonGet', 'string', ['number'], [lang]);
+  const ja = line(0);
+  return ja ? {ja, en: line(1)} : null;
+}
+
 // The sink this run's output goes to, in the way this browser writes best.
 async function sinkOpen(M, store) {
   let sink;
@@ -205,6 +214,7 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
   let output = null;
   let picture = null;
   let takes = false;
+  let reason = null;
   try {
     M.FS.mkdir(dir);
     const mounted = M.FS.mount(M.PAGEFS, {
@@ -216,6 +226,7 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
     M.FS.chdir(dir);
     const options = anyPcm ? ['--any-pcm'] : [];
     status = await mainRun(M, options.concat([names[0], names[1], outName]));
+    if (status !== 0) reason = reasonGet(M);
     if (status === 0 && state.outputCreated) {
       try {
         output = await sink.finish();
@@ -250,7 +261,10 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
   post({type: MSG.END, id, status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!(failure && failure.quota),
         error: state.error || (failure && !failure.quota ? failure.message : null),
-        output, picture, anyPcmTakes: takes});
+        output, picture, anyPcmTakes: takes,
+        // A file the browser would not read or write is said by the page
+        // itself, more exactly than duvox can.
+        reason: state.error || failure ? null : reason});
 }
 
 async function start() {

@@ -276,6 +276,7 @@ class Suite:
             check(got == data, f"the download ({len(got)} bytes) differs from the "
                                f"console tool's output ({len(data)} bytes)")
             os.remove(path)
+            check(self.reason() is None, f"a merge that went through says why not: {self.reason()}")
         else:
             check(not self.browser.attr("download", "href"), "a failed run offers a download")
         return notice
@@ -322,18 +323,22 @@ class Suite:
         cases = [
             ("16-bit mono with longer 24-bit stereo", {
                 "voice.wav": w.riff(w.fmt(16, 1), w.chunk(b"data", w.samples(1500, 16, 21, 1))),
-                "music.wav": w.riff(w.fmt(24, 2), w.chunk(b"data", w.samples(4000, 24, 22, 2)))}),
+                "music.wav": w.riff(w.fmt(24, 2), w.chunk(b"data", w.samples(4000, 24, 22, 2)))},
+             "Input 2 is 24-bit; duvox merges 8- and 16-bit files: convert it to 16-bit first." + TAKE_EN,
+             "入力 2 は 24 ビットです。duvox が合成するのは 8 ビットと 16 ビットのファイルです。"
+             "16 ビットに変換してから合成してください。" + TAKE_JA),
             ("32-bit float stereo with longer 32-bit mono", {
                 "float.wav": w.riff(float_fmt, w.chunk(b"data", floats(1200 * 2, 23))),
-                "long32.wav": w.riff(w.fmt(32, 1), w.chunk(b"data", w.samples(3000, 32, 24, 1)))}),
+                "long32.wav": w.riff(w.fmt(32, 1), w.chunk(b"data", w.samples(3000, 32, 24, 1)))},
+             "Input 1 is in format 0x0003, not PCM (0x0001); convert it to PCM first." + TAKE_EN,
+             "入力 1 の形式は 0x0003 で、PCM (0x0001) ではありません。PCMに変換してから合成してください。"
+             + TAKE_JA),
         ]
-        for label, files in cases:
-            self.case(f"every PCM format: {label}", self.any_pcm_pair, label, files)
+        for label, files, en, ja in cases:
+            self.case(f"every PCM format: {label}", self.any_pcm_pair, label, files, en, ja)
 
-    def any_pcm_pair(self, label, files):
-        notice = self.same_as_console(label + " (off)", files, "out.wav")
-        check("「すべてのPCM形式」をオンにすると" in notice and "Every PCM format" in notice,
-              f"no line says the switch would take the pair: {notice!r}")
+    def any_pcm_pair(self, label, files, en, ja):
+        self.refused(label + " (off)", files, "out.wav", en, ja)
         self.same_as_console(label, files, "out.wav", options=("--any-pcm",))
         b = self.browser
         check(b.visible("figure"), "no picture after the merge")
@@ -373,37 +378,99 @@ class Suite:
             self.browser.open(self.url)
 
     def errors(self):
+        """Every kind of refusal: duvox's own texts and status as the
+        console tool's, and under them the reason in plain words, one line
+        in Japanese and English (with the switch that would take the pair,
+        where it would)."""
         good = w.stereo(400, 16, seed=1)
         cases = [
             ("not stereo", {"mono.wav": w.riff(w.fmt(16, 1), w.chunk(b"data", w.samples(100, 16, 1, 1))),
-                            "b.wav": good}),
-            ("fewer than 12 bytes", {"short.wav": b"RIFF\4\0\0\0WA", "b.wav": good}),
-            ("no WAVE", {"text.wav": b"this is a text file, not a sound\n", "b.wav": good}),
-            ("RIFX", {"a.wav": good, "rifx.wav": w.riff(w.fmt(16), magic=b"RIFX")}),
+                            "b.wav": good},
+             "Input 1 is mono; duvox merges stereo files." + TAKE_EN,
+             "入力 1 はモノラルです。duvox が合成するのはステレオのファイルです。" + TAKE_JA),
+            ("fewer than 12 bytes", {"short.wav": b"RIFF\4\0\0\0WA", "b.wav": good},
+             "Input 1 ends too soon: the file is cut short or damaged.",
+             "入力 1 は途中で終わっています。ファイルが切れているか、壊れています。"),
+            ("no WAVE", {"text.wav": b"this is a text file, not a sound\n", "b.wav": good},
+             "Input 1 is not a WAV file.",
+             "入力 1 はWAVファイルではありません。"),
+            ("RIFX", {"a.wav": good, "rifx.wav": w.riff(w.fmt(16), magic=b"RIFX")},
+             "Input 2 is a WAV file of the RIFX kind; duvox reads RIFF WAV files.",
+             "入力 2 は RIFX 形式のWAVファイルです。duvox が読むのは RIFF 形式のWAVファイルです。"),
+            ("RF64", {"a.wav": rf64(w.samples(300)), "b.wav": good},
+             "Input 1 is a WAV file of the RF64 kind; duvox reads RIFF WAV files." + TAKE_EN,
+             "入力 1 は RF64 形式のWAVファイルです。duvox が読むのは RIFF 形式のWAVファイルです。"
+             + TAKE_JA),
             ("fmt shorter than 16", {"a.wav": w.riff(w.chunk(b"fmt ", b"\1\0\2\0"),
-                                                     w.chunk(b"data", b"")), "b.wav": good}),
-            ("no fmt", {"a.wav": w.riff(w.chunk(b"data", w.samples(10))), "b.wav": good}),
-            ("no data", {"a.wav": good, "b.wav": w.riff(w.fmt(16))}),
-            ("not PCM", {"a.wav": w.riff(w.fmt(16, tag=3), w.chunk(b"data", b"")), "b.wav": good}),
-            ("24-bit", {"a.wav": w.riff(w.fmt(24), w.chunk(b"data", b"")), "b.wav": good}),
-            ("rates differ", {"a.wav": good, "b.wav": w.stereo(100, 16, 11025)}),
-            ("bits differ", {"a.wav": good, "b.wav": w.stereo(100, 8)}),
+                                                     w.chunk(b"data", b"")), "b.wav": good},
+             "Input 1 is damaged: its format chunk ('fmt ') is too short.",
+             "入力 1 は壊れています: 形式を書く 'fmt ' チャンクが短すぎます。"),
+            ("no fmt", {"a.wav": w.riff(w.chunk(b"data", w.samples(10))), "b.wav": good},
+             "Input 1 is damaged or incomplete: it has no format chunk ('fmt ').",
+             "入力 1 は壊れているか不完全です: 形式を書く 'fmt ' チャンクがありません。"),
+            ("no data", {"a.wav": good, "b.wav": w.riff(w.fmt(16))},
+             "Input 2 is damaged or incomplete: it has no sound data ('data' chunk).",
+             "入力 2 は壊れているか不完全です: 音のデータ ('data' チャンク) がありません。"),
+            ("not PCM", {"a.wav": w.riff(w.fmt(16, tag=3), w.chunk(b"data", b"")), "b.wav": good},
+             "Input 1 is in format 0x0003, not PCM (0x0001); convert it to PCM first.",
+             "入力 1 の形式は 0x0003 で、PCM (0x0001) ではありません。PCMに変換してから合成してください。"),
+            ("24-bit", {"a.wav": w.riff(w.fmt(24), w.chunk(b"data", b"")), "b.wav": good},
+             "Input 1 is 24-bit; duvox merges 8- and 16-bit files: convert it to 16-bit first." + TAKE_EN,
+             "入力 1 は 24 ビットです。duvox が合成するのは 8 ビットと 16 ビットのファイルです。"
+             "16 ビットに変換してから合成してください。" + TAKE_JA),
+            ("rates differ", {"a.wav": good, "b.wav": w.stereo(100, 16, 11025)},
+             "The rates differ: 8,000 and 11,025 Hz; resample one first.",
+             "サンプリング周波数が違います: 8,000 Hz と 11,025 Hz。どちらかをリサンプリングしてから合成してください。"),
+            ("bits differ", {"a.wav": good, "b.wav": w.stereo(100, 8)},
+             "The sample sizes differ: 16 and 8 bits; convert one first." + TAKE_EN,
+             "サンプルのビット数が違います: 16 ビットと 8 ビット。どちらかを変換してから合成してください。" + TAKE_JA),
             ("byte rates differ", {"a.wav": good, "b.wav": w.riff(
-                w.fmt(16, byte_rate=32001), w.chunk(b"data", w.samples(10)))}),
+                w.fmt(16, byte_rate=32001), w.chunk(b"data", w.samples(10)))},
+             "The byte rates differ: 32,000 and 32,001 bytes/sec, though the rates and sample sizes "
+             "agree: one file's header is wrong." + TAKE_EN,
+             "バイト数 / 秒が違います: 32,000 と 32,001。周波数とビット数は同じなので、"
+             "どちらかのヘッダーが誤っています。" + TAKE_JA),
             ("data declared longer than the file", {"a.wav": w.riff(
-                w.fmt(16), w.chunk(b"data", w.samples(300), size=4 * 100000)), "b.wav": good}),
+                w.fmt(16), w.chunk(b"data", w.samples(300), size=4 * 100000)), "b.wav": good},
+             "Input 1 ends before the sound data its header declares: the file is cut short, "
+             "or changed while it was read.",
+             "入力 1 は、ヘッダーが言う音のデータの途中で終わっています。ファイルが切れているか、"
+             "読んでいる間に変わりました。"),
         ]
-        for label, files in cases:
-            self.case(f"error: {label}", self.same_as_console, label, files, "out.wav")
+        for label, files, en, ja in cases:
+            self.case(f"error: {label}", self.refused, label, files, "out.wav", en, ja)
         both = {"a.wav": good, "b.wav": w.stereo(100, 16, seed=2)}
-        self.case("error: the output names the first input",
-                  self.same_as_console, "out is in1", both, "a.wav")
-        self.case("error: the output names the second input",
-                  self.same_as_console, "out is in2", both, "b.wav")
-        self.case("error: an empty output name",
-                  self.same_as_console, "empty out", both, "")
-        self.case("error: the output is a folder",
-                  self.same_as_console, "dotdot out", both, "..")
+        outputs = [
+            ("the output names the first input", "a.wav",
+             'The output name "a.wav" is an input\'s; choose another name.',
+             "出力ファイル名「a.wav」は入力ファイルの名前です。別の名前にしてください。"),
+            ("the output names the second input", "b.wav",
+             'The output name "b.wav" is an input\'s; choose another name.',
+             "出力ファイル名「b.wav」は入力ファイルの名前です。別の名前にしてください。"),
+            ("an empty output name", "",
+             "The output name is empty; give the output a name.",
+             "出力ファイル名が空です。名前を入れてください。"),
+            ("the output is a folder", "..",
+             'The output ".." cannot be created: choose a name that can be used, '
+             "in a folder that can be written to.",
+             "出力ファイル「..」を作れません。使える名前と、書き込める場所を選んでください。"),
+        ]
+        for label, out, en, ja in outputs:
+            self.case(f"error: {label}", self.refused, label, both, out, en, ja)
+
+    def refused(self, label, files, outname, en, ja):
+        """A pair duvox refuses: as the console tool (same_as_console), and
+        the reason's line, in both languages."""
+        notice = self.same_as_console(label, files, outname)
+        check(notice == "", f"a notice besides the reason: {notice!r}")
+        got = self.reason()
+        check(got == {"en": en, "ja": ja},
+              f"the reason's line is {got!r},\n        not {{'en': {en!r}, 'ja': {ja!r}}}")
+
+    def reason(self):
+        """The line under duvox's report that says why, as {en, ja} (the
+        English in its own element, lang="en"), or None when none is shown."""
+        return self.browser.js(REASON_STATE)
 
     def names(self):
         cases = [
@@ -763,6 +830,17 @@ def floats(count, seed):
     return bytes(out)
 
 
+def rf64(data):
+    """A 16-bit stereo RF64 file: its sizes in "ds64", -1 where RIFF keeps
+    them."""
+    import struct
+    fmt = w.fmt(16)
+    ds64 = w.chunk(b"ds64", struct.pack("<QQQI", 4 + 36 + len(fmt) + 8 + len(data),
+                                        len(data), len(data) // 4, 0))
+    return (b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + ds64 + fmt
+            + b"data" + struct.pack("<I", 0xFFFFFFFF) + data)
+
+
 def straddle_filler(size):
     """An odd-sized chunk body with no chunk ID in it."""
     assert size % 2, size
@@ -784,6 +862,22 @@ return {end: result.getAttribute('data-end'), exit: result.getAttribute('data-ex
         text: document.getElementById('console').textContent,
         notice: notice.hidden ? '' : notice.innerText};
 """
+
+# The line under duvox's report that says why it refused, as {en, ja}, or
+# null while it is not shown.
+REASON_STATE = """
+const line = document.getElementById('reason');
+if (!line || line.hidden) return null;
+const en = line.querySelector('[lang="en"]');
+return {en: en ? en.textContent : '',
+        ja: Array.from(line.childNodes).filter((n) => n.nodeType === Node.TEXT_NODE)
+              .map((n) => n.data).join('').trim()};
+"""
+
+# The words that follow the reason where the switch "every PCM format"
+# would take the pair.
+TAKE_EN = ' Turn on "Every PCM format" to merge these two files.'
+TAKE_JA = "「すべてのPCM形式」をオンにすると、この二つのファイルを合成できます。"
 
 # What may tell why the merge button stays disabled.
 BUTTON_STATE = """

@@ -256,8 +256,11 @@ async function pageRun(folder, inputs, outName, {read, window, sink}) {
   }, dir);
   M.FS.chdir(dir);
   let status;
+  let reason;
   try {
     status = await mainRun([inputs[0], inputs[1], outName]);
+    // The plain line the Worker asks for after a run, in English.
+    reason = M.ccall('duvoxReasonGet', 'string', ['number'], [1]);
   } finally {
     M.FS.chdir('/');
     M.FS.unmount(dir);
@@ -271,7 +274,7 @@ async function pageRun(folder, inputs, outName, {read, window, sink}) {
     sink.abandon();
   }
   return {status, stdout: Buffer.from(streams[1]), stderr: Buffer.from(streams[2]), output,
-          state, failure: sink.failure};
+          state, failure: sink.failure, reason};
 }
 
 // ---- checks
@@ -301,6 +304,10 @@ function compare(label, got, want) {
                   `console tool's (${want.output.length} bytes)`);
   }
   if (!want.output && got.output) problems.push('an output where the console tool made none');
+  // Every run that ends without an output can say why in plain words.
+  if ((got.status !== 0) !== (got.reason !== '')) {
+    problems.push(`exit status ${got.status} with the reason ${JSON.stringify(got.reason)}`);
+  }
   result(label, problems);
 }
 

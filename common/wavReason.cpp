@@ -1,0 +1,131 @@
+#include "common/wavReason.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "common/wavConsole.h"
+#include "common/wavText.h"
+
+namespace {
+
+WavReasonRecord gReason;
+
+// One line of wavText.h with its figures, as snprintf writes it.
+std::string wavLineFormat(const char* format, ...) WAV_PRINTF_FORMAT(1, 2);
+
+std::string wavLineFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string line;
+  if (length > 0) {
+    line.resize(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(&line[0], line.size(), format, again);
+    line.pop_back();
+  }
+  va_end(again);
+  return line;
+}
+
+// 44100 as "44,100".
+std::string wavThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, ",");
+  }
+  return digits;
+}
+
+}  // namespace
+
+void wavReasonSet(WavReason reason, int input, std::uint64_t a,
+                  std::uint64_t b, const std::string& text) {
+  gReason = WavReasonRecord{reason, input, a, b, text};
+}
+
+void wavReasonInputSet(int input) { gReason.input = input; }
+
+void wavReasonClear() { gReason = WavReasonRecord{}; }
+
+const WavReasonRecord& wavReasonGet() { return gReason; }
+
+std::string wavReasonText(const WavReasonRecord& r, WavLang lang) {
+  const bool ja = lang == WavLang::kJapanese;
+  const int n = r.input;
+  const unsigned a = static_cast<unsigned>(r.a);
+  const unsigned b = static_cast<unsigned>(r.b);
+  const char* text = r.text.c_str();
+  switch (r.reason) {
+    case WavReason::kNone:
+      return {};
+    case WavReason::kOther:
+      break;
+    case WavReason::kUsage:
+      return wavLineFormat(ja ? kReasonUsageJa : kReasonUsageEn);
+    case WavReason::kInputOpen:
+      return wavLineFormat(ja ? kReasonInputOpenJa : kReasonInputOpenEn, n);
+    case WavReason::kInputShort:
+      return wavLineFormat(ja ? kReasonInputShortJa : kReasonInputShortEn, n);
+    case WavReason::kNotWav:
+      return wavLineFormat(ja ? kReasonNotWavJa : kReasonNotWavEn, n);
+    case WavReason::kNotRiff:
+      return wavLineFormat(ja ? kReasonNotRiffJa : kReasonNotRiffEn, n, text);
+    case WavReason::kFmtShort:
+      return wavLineFormat(ja ? kReasonFmtShortJa : kReasonFmtShortEn, n);
+    case WavReason::kFmtMissing:
+      return wavLineFormat(ja ? kReasonFmtMissingJa : kReasonFmtMissingEn, n);
+    case WavReason::kDataMissing:
+      return wavLineFormat(ja ? kReasonDataMissingJa : kReasonDataMissingEn,
+                           n);
+    case WavReason::kNotPcm:
+      return wavLineFormat(ja ? kReasonNotPcmJa : kReasonNotPcmEn, n, a);
+    case WavReason::kSubFormat:
+      return wavLineFormat(ja ? kReasonSubFormatJa : kReasonSubFormatEn, n);
+    case WavReason::kBits:
+      return wavLineFormat(ja ? kReasonBitsJa : kReasonBitsEn, n, a);
+    case WavReason::kIntBits:
+      return wavLineFormat(ja ? kReasonIntBitsJa : kReasonIntBitsEn, n, a);
+    case WavReason::kFloatBits:
+      return wavLineFormat(ja ? kReasonFloatBitsJa : kReasonFloatBitsEn, n, a);
+    case WavReason::kValidBits:
+      return wavLineFormat(ja ? kReasonValidBitsJa : kReasonValidBitsEn, n, a,
+                           b);
+    case WavReason::kDs64Missing:
+      return wavLineFormat(ja ? kReasonDs64MissingJa : kReasonDs64MissingEn,
+                           n);
+    case WavReason::kMono:
+      return wavLineFormat(ja ? kReasonMonoJa : kReasonMonoEn, n);
+    case WavReason::kNotStereo:
+      return wavLineFormat(ja ? kReasonNotStereoJa : kReasonNotStereoEn, n, a);
+    case WavReason::kChannels:
+      return wavLineFormat(ja ? kReasonChannelsJa : kReasonChannelsEn, n, a);
+    case WavReason::kRates:
+      return wavLineFormat(ja ? kReasonRatesJa : kReasonRatesEn,
+                           wavThousands(r.a).c_str(),
+                           wavThousands(r.b).c_str());
+    case WavReason::kBitsDiffer:
+      return wavLineFormat(ja ? kReasonBitsDifferJa : kReasonBitsDifferEn, a,
+                           b);
+    case WavReason::kByteRates:
+      return wavLineFormat(ja ? kReasonByteRatesJa : kReasonByteRatesEn,
+                           wavThousands(r.a).c_str(),
+                           wavThousands(r.b).c_str());
+    case WavReason::kOutputIsInput:
+      return wavLineFormat(ja ? kReasonOutputIsInputJa : kReasonOutputIsInputEn,
+                           text);
+    case WavReason::kOutputUnnamed:
+      return wavLineFormat(ja ? kReasonOutputUnnamedJa
+                              : kReasonOutputUnnamedEn);
+    case WavReason::kOutputOpen:
+      return wavLineFormat(ja ? kReasonOutputOpenJa : kReasonOutputOpenEn,
+                           text);
+    case WavReason::kInputCut:
+      return wavLineFormat(ja ? kReasonInputCutJa : kReasonInputCutEn, n);
+    case WavReason::kOutputWrite:
+      return wavLineFormat(ja ? kReasonOutputWriteJa : kReasonOutputWriteEn);
+  }
+  return wavLineFormat(ja ? kReasonOtherJa : kReasonOtherEn);
+}
