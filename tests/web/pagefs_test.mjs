@@ -1,5 +1,8 @@
-// The page's file system (web/pageFs.js) under node, against the console
-// tool. duvox built for node with that file system (duvox_pagefs.js) runs
+// The page's file system under node: its emscripten glue (web/pageFs.js,
+// inside duvox_pagefs.js), its reading (web/pageFsRead.js) and its sinks
+// (web/pageFsSinks.js), the last two loaded here as the Worker loads them.
+//
+// Against the console tool: duvox built for node with that file system (duvox_pagefs.js) runs
 // main once per case, as the page's Worker does, on inputs that are Blobs
 // of files on disk, read through windows forced as small as 1, 7 and 64
 // bytes and 4 KiB (and the page's own sizes), in each way the page can read
@@ -9,6 +12,11 @@
 // same files under the same names. A read that sleeps while its window
 // fills is run again from its start when duvox wakes: every byte must still
 // come from where it was asked for, however the windows fall.
+//
+// Apart from duvox: the windows served over walks of reads that go on,
+// jump into and past the window read ahead and back, while the reads
+// ahead are still on their way; each sink's failures, as "storage ran
+// out" or not; a writable stream's bytes on their way kept to its limit.
 //
 // Usage: node pagefs_test.mjs DUVOX_PAGEFS_JS DUVOX [SEED_DIR...]
 //   DUVOX_PAGEFS_JS  build/web/web/duvox_pagefs.js
@@ -22,6 +30,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {createRequire} from 'node:module';
+import {fileURLToPath} from 'node:url';
+import vm from 'node:vm';
 
 const [modulePath, duvoxArg, ...seedDirs] = process.argv.slice(2);
 const duvox = duvoxArg && path.resolve(duvoxArg);
@@ -29,6 +39,15 @@ if (!modulePath || !duvoxArg) {
   console.error('usage: node pagefs_test.mjs DUVOX_PAGEFS_JS DUVOX [SEED_DIR...]');
   process.exit(2);
 }
+
+// The page's reading and sinks, as plain scripts for a Worker: they set
+// self.duvoxRead and self.duvoxSinks, which pageFs.js uses.
+globalThis.self ??= globalThis;
+for (const name of ['pageFsRead.js', 'pageFsSinks.js']) {
+  const file = fileURLToPath(new URL(`../../web/${name}`, import.meta.url));
+  vm.runInThisContext(fs.readFileSync(file, 'utf8'), {filename: file});
+}
+const {duvoxRead: Read, duvoxSinks: Sinks} = globalThis;
 
 // ---- WAV files, built chunk by chunk
 
@@ -193,7 +212,7 @@ async function mainRun(args) {
 
 // Sinks as the Worker makes them, over a file or memory of node's.
 function sinkMake(kind, outPath, options = {}) {
-  if (kind === 'memory') return PAGEFS.memorySink(options.limit ?? 1 << 30);
+  if (kind === 'memory') return Sinks.memory(options.limit ?? 1 << 30);
   const fd = fs.openSync(outPath, 'w+');
   const getFile = async () => {
     fs.closeSync(fd);
@@ -204,7 +223,7 @@ function sinkMake(kind, outPath, options = {}) {
   const full = () => Object.assign(new Error('the quota is used up'), {name: 'QuotaExceededError'});
   if (kind === 'access') {
     // What a synchronous access handle does, on a file of node's.
-    return PAGEFS.accessSink({
+    return Sinks.access({
       write: (bytes, {at}) => fs.writeSync(fd, bytes, 0, bytes.length, at),
       truncate: (size) => fs.ftruncateSync(fd, size),
       flush: () => {
@@ -218,7 +237,7 @@ function sinkMake(kind, outPath, options = {}) {
   // (`failAfter`: a quota met that many bytes in).
   let written = 0;
   const later = () => new Promise((resolve) => setTimeout(resolve, 0));
-  return PAGEFS.writableSink({
+  return Sinks.writable({
     write: async ({position, data}) => {
       await later();
       if (options.failAfter !== undefined && written + data.length > options.failAfter) {
@@ -380,7 +399,7 @@ try {
   // grown again after a shrink, what lay past the shorter end reads as
   // zeros. (The output in pieces of PIECE bytes: the cases cross them.)
   {
-    const PIECE = PAGEFS.PIECE;
+    const PIECE = Sinks.PIECE;
     const pattern = (n) => Uint8Array.from({length: n}, (_, i) => (i * 7 + 1) & 255);
     const want = (n, zerosFrom, size) => {
       const bytes = new Uint8Array(size);
@@ -394,7 +413,7 @@ try {
       ['shrunk into a piece, then grown', PIECE + PIECE / 2, [PIECE + 100, 2 * PIECE + 5]],
       ['shrunk to a piece\'s edge, then grown', 2 * PIECE + 3, [PIECE, PIECE + 50]],
     ]) {
-      const sink = PAGEFS.memorySink(1 << 30);
+      const sink = Sinks.memory(1 << 30);
       sink.write(pattern(written), 0);
       for (const size of sizes) sink.truncate(size);
       const got = Buffer.from(await (await sink.finish()).arrayBuffer());
@@ -448,7 +467,7 @@ try {
     M.FS.mkdir(dir);
     const mounted = M.FS.mount(PAGEFS, {
       inputs: [{name: 'a.wav', file: liar}, {name: 'b.wav', file: await fs.openAsBlob(path.join(c.folder, c.in2))}],
-      output: PAGEFS.memorySink(1 << 20), read: 'byob',
+      output: Sinks.memory(1 << 20), read: 'byob',
     }, dir);
     M.FS.chdir(dir);
     streams[1] = [];
@@ -472,11 +491,11 @@ try {
   // console tool's all the same.
   {
     const c = prepared.find((p) => p.label === '16-bit, first longer');
-    const slices = PAGEFS.sources.slices;
+    const slices = Read.sources.slices;
     let flying = 0;
     let most = 0;
     let reads = 0;
-    PAGEFS.sources.slices = (file) => {
+    Read.sources.slices = (file) => {
       const source = slices(file);
       return {
         read: async (...a) => {
@@ -496,7 +515,7 @@ try {
       got = await pageRun(c.folder, [c.in1, c.in2], c.out,
                           {read: 'slices', window: {min: 512, max: 2048}, sink: sinkMake('memory')});
     } finally {
-      PAGEFS.sources.slices = slices;
+      Read.sources.slices = slices;
     }
     const before = failed;
     compare('read ahead', got, c.want);
