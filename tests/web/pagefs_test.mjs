@@ -523,6 +523,281 @@ try {
     console.log(`${failed === before ? 'ok  ' : 'FAIL'} both inputs read ahead ` +
                 `(${reads} reads, at most ${most} at once)`);
   }
+
+  // ---- the reading and the sinks, apart from duvox
+
+  // An input read as the glue reads it (wait for the window if the read
+  // must, then copy what it holds), over walks that go on where the last
+  // read ended (the window read ahead taken), jump into the window read
+  // ahead and past it, back, to the last byte and past the end, sometimes
+  // while reads ahead are still on their way: every byte served must be
+  // the file's, nothing written past what was served, and a source never
+  // reads two things at once. (The file is a Blob of many parts, so that
+  // its stream's chunks fall across the windows.)
+  {
+    let seed = 2024;
+    const random = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return Math.floor(seed / 2147483648 * n);
+    };
+    const later = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const size = 60000;
+    const bytes = Uint8Array.from({length: size}, (_, i) => (i * 131 + (i >> 8)) & 255);
+    const parts = [];
+    for (let at = 0; at < size;) {
+      const length = Math.min(size - at, 1 + random(9000));
+      parts.push(bytes.subarray(at, at + length));
+      at += length;
+    }
+    const blob = new Blob(parts);
+    for (const read of ['byob', 'chunks', 'slices']) {
+      for (const window of [{min: 1, max: 1}, {min: 7, max: 7}, {min: 5, max: 64},
+                            {min: 100, max: 4096}, {min: 4096, max: 65536}]) {
+        const problems = [];
+        const original = Read.sources[read];
+        let flying = 0;
+        Read.sources[read] = (file) => {
+          const source = original(file);
+          return {
+            read: async (...a) => {
+              if (++flying > 1) problems.push('two reads of one source at once');
+              try {
+                await later(random(2));
+                return await source.read(...a);
+              } finally {
+                flying--;
+              }
+            },
+          };
+        };
+        try {
+          const input = Read.open(blob, {read, window});
+          let at = 0;
+          for (let step = 0; step < 300 && problems.length < 3; step++) {
+            const where = random(12);
+            if (where === 6) at = random(size);
+            else if (where === 7) at = Math.min(size, at + random(3 * window.max));
+            else if (where === 8) at = Math.max(0, at - random(3 * window.max));
+            else if (where === 9) at = random(2) ? size - 1 : size;
+            if (random(3) === 0) await later(random(3));  // duvox at work
+            if (input.mustWait(at)) await input.fill(at);
+            if (at < size && input.mustWait(at)) problems.push(`at ${at}: no window after the fill`);
+            const length = 1 + random(2 * window.max);
+            // The glue copies into duvox's memory, an Int8Array.
+            const target = new Int8Array(length + 8).fill(-18);
+            const count = input.copy(target, 4, length, at);
+            const got = new Uint8Array(target.buffer);
+            const want = bytes.subarray(at, at + count);
+            if (count > length || (at < size && count === 0) || (at >= size && count !== 0)) {
+              problems.push(`at ${at}: ${count} bytes of ${length} asked`);
+            } else if (!Buffer.from(got.subarray(4, 4 + count)).equals(Buffer.from(want))) {
+              problems.push(`at ${at}: ${count} bytes, not the file's`);
+            } else if (got.some((b, i) => (i < 4 || i >= 4 + count) && b !== 0xee)) {
+              problems.push(`at ${at}: bytes written outside the ${count} served`);
+            }
+            at += count;
+          }
+        } finally {
+          Read.sources[read] = original;
+        }
+        const label = `windows of ${window.min} to ${window.max} bytes read as ${read}, walked`;
+        result(label, problems);
+        console.log(`${problems.length ? 'FAIL' : 'ok  '} ${label}`);
+      }
+    }
+  }
+
+  // Stand-ins for the storage behind a sink: a file in memory that fails
+  // as told (`fail`: {on: 'write' | 'truncate' | 'flush' | 'close', name:
+  // the error's, after: for a write, the bytes taken first}).
+  const storage = (fail = {}) => {
+    let bytes = new Uint8Array(0);
+    let written = 0;
+    const strike = (on, count = 0) => {
+      if (fail.on === on && (on !== 'write' || written + count > fail.after)) {
+        throw Object.assign(new Error(`test: ${fail.name} on ${on}`), {name: fail.name});
+      }
+    };
+    const place = (data, at) => {
+      if (at + data.length > bytes.length) {
+        const grown = new Uint8Array(at + data.length);
+        grown.set(bytes);
+        bytes = grown;
+      }
+      bytes.set(data, at);
+    };
+    const truncate = (size) => {
+      strike('truncate');
+      const next = new Uint8Array(size);
+      next.set(bytes.subarray(0, Math.min(size, bytes.length)));
+      bytes = next;
+    };
+    return {
+      bytes: () => bytes,
+      writes: 0,
+      handle: {
+        write(data, {at}) {
+          strike('write', data.length);
+          this.owner.writes++;
+          written += data.length;
+          place(Uint8Array.from(data), at);
+          return data.length;
+        },
+        truncate,
+        flush: () => strike('flush'),
+        close: () => {},
+      },
+      stream: {
+        write: async ({position, data}) => {
+          await null;
+          strike('write', data.length);
+          written += data.length;
+          place(data, position);
+        },
+        truncate: async (size) => truncate(size),
+        close: async () => strike('close'),
+        abort: async () => {},
+      },
+    };
+  };
+  const sinkOf = (kind, store) => {
+    if (kind === 'memory') return Sinks.memory(20000);
+    store.handle.owner = store;
+    if (kind === 'writable') return Sinks.writable(store.stream, async () => null, 4096);
+    return Sinks.access(store.handle, async () => null, kind === 'access' ? 0 : 4096);
+  };
+  // Writes as duvox's calls through the glue: the output created (a
+  // truncate to 0), then each write after any wait the sink asks for, the
+  // close; stops at the first throw, as duvox stops. What it threw.
+  const drive = async (sink, writes) => {
+    try {
+      sink.truncate(0);
+      for (const [at, length] of writes) {
+        while (sink.busy()) await sink.settled();
+        sink.write(Uint8Array.from({length}, (_, i) => (at + i) * 7 & 255), at);
+      }
+      if (sink.closing) await sink.closing();
+      return null;
+    } catch (e) {
+      return e;
+    }
+  };
+  const run = (blocks, length) => Array.from({length: blocks}, (_, i) => [i * length, length]);
+
+  // Each sink's failures: at the output's creation, part way, at the
+  // flush or the close. Storage that ran out is "storage ran out" (quota,
+  // which duvox is told as a full disk), any other error is not; either
+  // fails a write or the close, and every write after it.
+  {
+    const problems = [];
+    for (const kind of ['access', 'access gathered', 'writable']) {
+      for (const on of ['truncate', 'write', kind === 'writable' ? 'close' : 'flush']) {
+        for (const name of ['QuotaExceededError', 'InvalidStateError']) {
+          const store = storage({on, name, after: 10000});
+          const sink = sinkOf(kind, store);
+          const thrown = await drive(sink, run(30, 1000));
+          const label = `${kind}, ${name} on ${on}`;
+          if (!sink.failure) {
+            problems.push(`${label}: no failure`);
+            continue;
+          }
+          if (sink.failure.quota !== (name === 'QuotaExceededError')) {
+            problems.push(`${label}: quota ${sink.failure.quota}`);
+          }
+          if (!sink.failure.message.includes(name)) problems.push(`${label}: "${sink.failure.message}"`);
+          let after = null;
+          try {
+            sink.write(new Uint8Array(10), 40000);
+          } catch (e) {
+            after = e;
+          }
+          if (!after) problems.push(`${label}: a write after the failure was taken`);
+          if (!thrown && on !== 'flush' && on !== 'close') {
+            problems.push(`${label}: every write and the close went through`);
+          }
+        }
+      }
+    }
+    const problemsMemory = [];
+    const sink = sinkOf('memory');
+    await drive(sink, run(30, 1000));
+    if (!(sink.failure && sink.failure.quota)) problemsMemory.push(`memory past its limit: ${JSON.stringify(sink.failure)}`);
+    problems.push(...problemsMemory);
+    result('sinks\' failures', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} sinks' failures at creation, part way and at the close, ` +
+                'storage ran out only for a quota');
+  }
+
+  // Writes gathered into blocks land where they were written: writes that
+  // follow each other, of sizes up to twice the block, a header written
+  // again at the start, a truncate in the middle of gathered bytes, a
+  // write past the end; the bytes at the close as written one by one; and
+  // fewer writes to the handle than duvox made.
+  {
+    const problems = [];
+    const writes = [...run(40, 700), [0, 44], [28000, 9000], [5000, 300],
+                    'truncate 26000', [26000, 1200], [40000, 3000], [0, 12]];
+    const model = storage();
+    const store = storage();
+    const sink = sinkOf('access gathered', store);
+    sink.truncate(0);
+    model.handle.owner = model;
+    model.handle.truncate(0);
+    for (const w of writes) {
+      if (typeof w === 'string') {
+        const size = Number(w.split(' ')[1]);
+        sink.truncate(size);
+        model.handle.truncate(size);
+        continue;
+      }
+      const [at, length] = w;
+      const data = Uint8Array.from({length}, (_, i) => (at * 3 + i * 7) & 255);
+      sink.write(data, at);
+      model.handle.write(data, {at});
+    }
+    await sink.closing();
+    if (!Buffer.from(store.bytes()).equals(Buffer.from(model.bytes()))) {
+      const at = store.bytes().findIndex((b, i) => b !== model.bytes()[i]);
+      problems.push(`${store.bytes().length} bytes, the first difference at ${at}`);
+    }
+    if (sink.size !== model.bytes().length) problems.push(`size ${sink.size}, the file's ${model.bytes().length}`);
+    if (store.writes >= model.writes / 2) problems.push(`${store.writes} writes of ${model.writes} gathered`);
+    result('access handle gathering writes', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} an access handle's writes gathered land where ` +
+                `they were written (${model.writes} writes as ${store.writes})`);
+  }
+
+  // A writable stream: duvox waits while more than its limit is on the
+  // way, so no more than the limit and one write is ever held; every byte
+  // lands.
+  {
+    const problems = [];
+    const store = storage();
+    let held = 0;
+    let most = 0;
+    const {write} = store.stream;
+    store.stream.write = async (chunk) => {
+      await new Promise((resolve) => setTimeout(resolve, 1));
+      await write(chunk);
+      held -= chunk.data.length;
+    };
+    const sink = Sinks.writable(store.stream, async () => null, 4096);
+    const original = sink.write;
+    sink.write = (bytes, at) => {
+      held += bytes.length;
+      most = Math.max(most, held);
+      return original(bytes, at);
+    };
+    const writes = run(200, 1000);
+    await drive(sink, writes);
+    if (most > 4096 + 1000) problems.push(`${most} bytes on their way`);
+    const want = Buffer.concat(writes.map(([at, length]) =>
+      Buffer.from(Uint8Array.from({length}, (_, i) => (at + i) * 7 & 255))));
+    if (!Buffer.from(store.bytes()).equals(want)) problems.push('the bytes differ');
+    result('writable stream held to its limit', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} a writable stream holds at most its limit ` +
+                `and one write (${most} bytes at most)`);
+  }
 } finally {
   fs.rmSync(work, {recursive: true, force: true});
 }
