@@ -729,13 +729,13 @@ try {
   }
 
   // Writes gathered into blocks land where they were written: writes that
-  // follow each other, of sizes up to twice the block, a header written
-  // again at the start, a truncate in the middle of gathered bytes, a
-  // write past the end; the bytes at the close as written one by one; and
-  // fewer writes to the handle than duvox made.
+  // follow each other, one larger than the block, a header written again
+  // at the start, a truncate that cuts gathered bytes off, a write past
+  // the end; the bytes at the close as written one by one; and fewer
+  // writes to the handle than duvox made.
   {
     const problems = [];
-    const writes = [...run(40, 700), [0, 44], [28000, 9000], [5000, 300],
+    const writes = [...run(40, 700), [0, 44], [28000, 9000], [5000, 300], [30000, 300],
                     'truncate 26000', [26000, 1200], [40000, 3000], [0, 12]];
     const model = storage();
     const store = storage();
