@@ -1,10 +1,8 @@
 // The sinks of the page's file system (pageFs.js): where the output goes as
 // duvox writes it. The Worker opens the one its browser writes best:
 //
-//   self.duvoxSinks.access(handle, getFile, gather)
-//       an origin-private file through its synchronous access handle,
-//       writes that follow each other gathered into blocks of `gather`
-//       bytes (0: each written as it comes)
+//   self.duvoxSinks.access(handle, getFile)
+//       an origin-private file through its synchronous access handle
 //   self.duvoxSinks.writable(writable, getFile, limit)
 //       the same through its writable stream, at most `limit` bytes on
 //       their way
@@ -56,24 +54,8 @@ self.duvoxSinks = (() => {
     if (sink.failure) throw new Error(sink.failure.message);
   }
 
-  // Each write of the handle is on the disk (or failed) when it returns.
-  // duvox writes its output 512 KiB at a time; Firefox's handle takes
-  // 4 MiB in one write much faster than in eight, so writes that follow
-  // each other are gathered into one block of `gather` bytes, written when
-  // it is full, when a write goes elsewhere, and before a truncate or the
-  // close. A write that fails is so seen at the next write, a truncate or
-  // the close (as with a writable stream).
-  function access(handle, getFile, gather = 0) {
-    const block = gather > 0 ? new Uint8Array(gather) : null;
-    let held = 0;       // bytes of the block not yet written
-    let heldAt = 0;     // where in the file they go
-    const put = (bytes, at) => {
-      for (let done = 0; done < bytes.byteLength;) {
-        const written = handle.write(done ? bytes.subarray(done) : bytes, {at: at + done});
-        if (!(written > 0)) throw new Error('the storage took no bytes');
-        done += written;
-      }
-    };
+  // Each write is on the disk (or failed) when it returns.
+  function access(handle, getFile) {
     // Runs `op` on the handle; a failure is the sink's.
     const call = (op) => {
       check(sink);
@@ -84,37 +66,15 @@ self.duvoxSinks = (() => {
         throw e;
       }
     };
-    const release = () => {
-      if (!held) return;
-      const count = held;
-      held = 0;
-      call(() => put(block.subarray(0, count), heldAt));
-    };
     const sink = {
       failure: null,
       size: 0,
       write(bytes, at) {
-        check(sink);
-        const length = bytes.byteLength;
-        if (block && held && at === heldAt + held && held + length <= block.length) {
-          block.set(bytes, held);
-          held += length;
-        } else {
-          release();
-          if (block && length < block.length) {
-            block.set(bytes, 0);
-            held = length;
-            heldAt = at;
-          } else {
-            call(() => put(bytes, at));
-          }
-        }
-        if (held === gather) release();
-        sink.size = Math.max(sink.size, at + length);
-        return length;
+        const written = call(() => handle.write(bytes, {at}));
+        sink.size = Math.max(sink.size, at + written);
+        return written;
       },
       truncate(size) {
-        release();
         call(() => handle.truncate(size));
         sink.size = size;
       },
@@ -122,7 +82,6 @@ self.duvoxSinks = (() => {
       settled: () => Promise.resolve(),
       closing() {
         try {
-          release();
           handle.flush();
         } catch (e) {
           fail(sink, e);
@@ -134,7 +93,6 @@ self.duvoxSinks = (() => {
         return getFile();
       },
       abandon() {
-        held = 0;
         try {
           handle.close();
         } catch (e) {

@@ -30,8 +30,6 @@ let ways = null;
 const MEMORY_LIMIT = 512 * 1024 * 1024;
 // Bytes a writable stream may have on their way before duvox waits.
 const WRITABLE_QUEUE = 8 * 1024 * 1024;
-// An access handle's writes: duvox's, gathered into blocks of this size.
-const ACCESS_GATHER = 4 * 1024 * 1024;
 // Where a test's fault strikes: this many bytes into the output.
 const FAULT_AFTER = 1024 * 1024;
 
@@ -162,8 +160,7 @@ async function sinkOpen(M, store) {
     const handle = await root.getFileHandle(store, {create: true});
     const getFile = () => handle.getFile();
     if (ways.write === 'access') {
-      sink = self.duvoxSinks.access(await handle.createSyncAccessHandle(), getFile,
-                                    ACCESS_GATHER);
+      sink = self.duvoxSinks.access(await handle.createSyncAccessHandle(), getFile);
     } else {
       sink = self.duvoxSinks.writable(await handle.createWritable(), getFile,
                                       WRITABLE_QUEUE);

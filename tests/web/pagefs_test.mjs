@@ -634,11 +634,9 @@ try {
     };
     return {
       bytes: () => bytes,
-      writes: 0,
       handle: {
         write(data, {at}) {
           strike('write', data.length);
-          this.owner.writes++;
           written += data.length;
           place(Uint8Array.from(data), at);
           return data.length;
@@ -662,9 +660,8 @@ try {
   };
   const sinkOf = (kind, store) => {
     if (kind === 'memory') return Sinks.memory(20000);
-    store.handle.owner = store;
     if (kind === 'writable') return Sinks.writable(store.stream, async () => null, 4096);
-    return Sinks.access(store.handle, async () => null, kind === 'access' ? 0 : 4096);
+    return Sinks.access(store.handle, async () => null);
   };
   // Writes as duvox's calls through the glue: the output created (a
   // truncate to 0), then each write after any wait the sink asks for, the
@@ -690,7 +687,7 @@ try {
   // fails a write or the close, and every write after it.
   {
     const problems = [];
-    for (const kind of ['access', 'access gathered', 'writable']) {
+    for (const kind of ['access', 'writable']) {
       for (const on of ['truncate', 'write', kind === 'writable' ? 'close' : 'flush']) {
         for (const name of ['QuotaExceededError', 'InvalidStateError']) {
           const store = storage({on, name, after: 10000});
@@ -726,45 +723,6 @@ try {
     result('sinks\' failures', problems);
     console.log(`${problems.length ? 'FAIL' : 'ok  '} sinks' failures at creation, part way and at the close, ` +
                 'storage ran out only for a quota');
-  }
-
-  // Writes gathered into blocks land where they were written: writes that
-  // follow each other, one larger than the block, a header written again
-  // at the start, a truncate that cuts gathered bytes off, a write past
-  // the end; the bytes at the close as written one by one; and fewer
-  // writes to the handle than duvox made.
-  {
-    const problems = [];
-    const writes = [...run(40, 700), [0, 44], [28000, 9000], [5000, 300], [30000, 300],
-                    'truncate 26000', [26000, 1200], [40000, 3000], [0, 12]];
-    const model = storage();
-    const store = storage();
-    const sink = sinkOf('access gathered', store);
-    sink.truncate(0);
-    model.handle.owner = model;
-    model.handle.truncate(0);
-    for (const w of writes) {
-      if (typeof w === 'string') {
-        const size = Number(w.split(' ')[1]);
-        sink.truncate(size);
-        model.handle.truncate(size);
-        continue;
-      }
-      const [at, length] = w;
-      const data = Uint8Array.from({length}, (_, i) => (at * 3 + i * 7) & 255);
-      sink.write(data, at);
-      model.handle.write(data, {at});
-    }
-    await sink.closing();
-    if (!Buffer.from(store.bytes()).equals(Buffer.from(model.bytes()))) {
-      const at = store.bytes().findIndex((b, i) => b !== model.bytes()[i]);
-      problems.push(`${store.bytes().length} bytes, the first difference at ${at}`);
-    }
-    if (sink.size !== model.bytes().length) problems.push(`size ${sink.size}, the file's ${model.bytes().length}`);
-    if (store.writes >= model.writes / 2) problems.push(`${store.writes} writes of ${model.writes} gathered`);
-    result('access handle gathering writes', problems);
-    console.log(`${problems.length ? 'FAIL' : 'ok  '} an access handle's writes gathered land where ` +
-                `they were written (${model.writes} writes as ${store.writes})`);
   }
 
   // A writable stream: duvox waits while more than its limit is on the
