@@ -151,7 +151,7 @@ async function anyPcmTakes(M, names) {
 }
 
 // The sink this run's output goes to, in the way this browser writes best.
-async function sinkOpen(M, store) {
+async function sinkOpen(store) {
   let sink;
   if (ways.write === 'memory') {
     sink = self.duvoxSinks.memory(memoryLimit());
@@ -178,7 +178,7 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
   runId = id;
   let sink;
   try {
-    sink = await sinkOpen(M, store);
+    sink = await sinkOpen(store);
   } catch (e) {
     // The storage would not make the output (no room, or no way): duvox
     // does not run.
