@@ -2,9 +2,9 @@
 // inside duvox_pagefs.js), its reading (web/pageFsRead.js) and its sinks
 // (web/pageFsSinks.js), the last two loaded here as the Worker loads them.
 //
-// Against the console tool: duvox built for node with that file system (duvox_pagefs.js) runs
-// main once per case, as the page's Worker does, on inputs that are Blobs
-// of files on disk, read through windows forced as small as 1, 7 and 64
+// Against the console tool: duvox built for node with that file system
+// (duvox_pagefs.js) runs main once per case, as the page's Worker does, on
+// inputs that are Blobs of files on disk, read through windows forced as small as 1, 7 and 64
 // bytes and 4 KiB (and the page's own sizes), in each way the page can read
 // (byte readers, the stream's chunks, slices), with the output kept in each
 // kind of sink. Standard output and standard error (byte for byte, apart),
