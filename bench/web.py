@@ -155,21 +155,36 @@ PROFILE_JS = r"""
     // Reads from a File: at once (FileReaderSync, an older build) or
     // awaited while duvox sleeps (Asyncify); either way, the rest of a
     // read is copying into duvox's memory.
-    t.asyncReads = typeof M.PAGEFS.windowFill === 'function';
+    // (Builds before the reading and the sinks were scripts of their own
+    // had them in M.PAGEFS.)
+    const reading = self.duvoxRead;
+    t.asyncReads = !!reading || typeof M.PAGEFS.windowFill === 'function';
     timed(M.PAGEFS, 'windowLoad', 'fileRead', 'fileReads');
     timed(M.PAGEFS, 'windowFill', 'fileRead', 'fileReads');
+    if (reading) {
+      const open = reading.open;
+      reading.open = function() {
+        const input = open.apply(this, arguments);
+        timed(input, 'fill', 'fileRead', 'fileReads');
+        return input;
+      };
+    }
     timed(M.PAGEFS.stream_ops, 'read', 'fsRead', 'fsReads');
     timed(M.PAGEFS.stream_ops, 'write', 'write', 'writes');
-    for (const name of ['accessSink', 'writableSink', 'memorySink']) {
-      const make = M.PAGEFS[name];
-      if (typeof make !== 'function') continue;
-      M.PAGEFS[name] = function() {
-        const sink = make.apply(this, arguments);
-        timed(sink, 'settled', 'sinkWait', 'sinkWaits');
-        timed(sink, 'drained', 'sinkWait', 'sinkWaits');
-        timed(sink, 'finish', 'finish', 'finishes');
-        return sink;
-      };
+    const sinkMakers = [[M.PAGEFS, ['accessSink', 'writableSink', 'memorySink']]];
+    if (self.duvoxSinks) sinkMakers.push([self.duvoxSinks, ['access', 'writable', 'memory']]);
+    for (const [owner, names] of sinkMakers) {
+      for (const name of names) {
+        const make = owner[name];
+        if (typeof make !== 'function') continue;
+        owner[name] = function() {
+          const sink = make.apply(this, arguments);
+          timed(sink, 'settled', 'sinkWait', 'sinkWaits');
+          timed(sink, 'drained', 'sinkWait', 'sinkWaits');
+          timed(sink, 'finish', 'finish', 'finishes');
+          return sink;
+        };
+      }
     }
     timed(M, 'callMain', 'main', 'mains');
     timed(M, 'ccall', 'main', 'mains', (args) => args[0] === 'main');

@@ -2,7 +2,7 @@
 // Worker loads this file only when a test asks.
 //
 //   self.duvoxTestFaults.set(sink, fault, after)
-//     fails the run's writes to `sink` (pageFs.js) from `after` bytes on:
+//     fails the run's writes to `sink` (pageFsSinks.js) from `after` bytes on:
 //     'die' throws in the Worker where nothing catches it, and it stops;
 //     'hang' just stops. The output then waits for good.
 'use strict';

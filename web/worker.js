@@ -1,16 +1,19 @@
 // The merge, away from the page's thread. duvox (WebAssembly) runs here on
 // the user's two files, which it reads a window at a time, and hands its
-// output as it goes to a sink (see pageFs.js): the origin-private file
+// output as it goes to a sink (pageFsSinks.js): the origin-private file
 // system through a synchronous access handle or a writable stream, or,
 // where a browser offers a page no storage, memory up to a limit. The page
 // only ever sees texts, figures and, at the end, the finished file.
 //
 // The messages it takes and sends are in messages.js; the picture it makes
 // after a merge (its envelope gathered from the output's writes as they
-// pass) is picture.js's.
+// pass) is picture.js's. duvox's file system is pageFs.js (inside
+// duvox.js), which reads the inputs with pageFsRead.js and writes through
+// the sinks of pageFsSinks.js; both load before duvox.js.
 'use strict';
 
-importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js');
+importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js',
+              'pageFsRead.js', 'pageFsSinks.js');
 
 const MSG = self.duvoxMessages;
 
@@ -158,19 +161,19 @@ function reasonGet(M) {
 }
 
 // The sink this run's output goes to, in the way this browser writes best.
-async function sinkOpen(M, store) {
+async function sinkOpen(store) {
   let sink;
   if (ways.write === 'memory') {
-    sink = M.PAGEFS.memorySink(memoryLimit());
+    sink = self.duvoxSinks.memory(memoryLimit());
   } else {
     const root = await navigator.storage.getDirectory();
     const handle = await root.getFileHandle(store, {create: true});
     const getFile = () => handle.getFile();
     if (ways.write === 'access') {
-      sink = M.PAGEFS.accessSink(await handle.createSyncAccessHandle(), getFile);
+      sink = self.duvoxSinks.access(await handle.createSyncAccessHandle(), getFile);
     } else {
-      sink = M.PAGEFS.writableSink(await handle.createWritable(), getFile,
-                                   WRITABLE_QUEUE);
+      sink = self.duvoxSinks.writable(await handle.createWritable(), getFile,
+                                      WRITABLE_QUEUE);
     }
   }
   if (settings.test.fault) {
@@ -198,7 +201,7 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
   const gathering = self.duvoxPicture.gather();
   let sink;
   try {
-    sink = sinkTap(await sinkOpen(M, store), gathering);
+    sink = sinkTap(await sinkOpen(store), gathering);
   } catch (e) {
     // The storage would not make the output (no room, or no way): duvox
     // does not run.
@@ -233,7 +236,7 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
       } catch (e) {
         // duvox has closed its output, but the browser would not give it
         // back: nothing is offered.
-        M.PAGEFS.sinkFail(sink, e);
+        self.duvoxSinks.fail(sink, e);
       }
       if (output) {
         try {

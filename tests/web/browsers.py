@@ -352,6 +352,15 @@ class Browser:
     def axe(self):
         raise NotImplementedError
 
+    def tab_new(self):
+        """Opens a new, empty tab of the same browser and drives it (the
+        tab before stays open)."""
+        raise NotImplementedError
+
+    def tab_back(self):
+        """Closes the tab driven and drives the one before it again."""
+        raise NotImplementedError
+
     def quit(self):
         raise NotImplementedError
 
@@ -499,6 +508,14 @@ class _Selenium(Browser):
 
     def click(self, id_):
         self._el(id_).click()
+
+    def tab_new(self):
+        self._tabs = getattr(self, "_tabs", []) + [self.driver.current_window_handle]
+        self.driver.switch_to.new_window("tab")
+
+    def tab_back(self):
+        self.driver.close()
+        self.driver.switch_to.window(self._tabs.pop())
 
     def keys(self, *keys):
         from selenium.webdriver.common.action_chains import ActionChains
@@ -855,6 +872,12 @@ class Firefox(Browser):
 
     def keys(self, *keys):
         self._call("keys", keys=list(keys))
+
+    def tab_new(self):
+        self._call("tabNew")
+
+    def tab_back(self):
+        self._call("tabBack")
 
     def screenshot(self, path):
         self._call("screenshot", path=os.path.abspath(path))

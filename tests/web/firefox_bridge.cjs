@@ -23,7 +23,17 @@ const puppeteer = require(path.join(modules, 'puppeteer-core'));
 
 let browser = null;
 let page = null;
+const behind = [];  // the tabs before the one driven (tabNew, tabBack)
 const consoleErrors = [];
+
+function consoleWatch(tab) {
+  tab.on('console', (m) => {
+    if (m.type() === 'error') consoleErrors.push({level: 'SEVERE', message: m.text()});
+  });
+  tab.on('pageerror', (e) => {
+    consoleErrors.push({level: 'SEVERE', message: String(e && e.message || e)});
+  });
+}
 
 // A function body run in the page with its arguments, as Selenium's
 // execute_script runs one; the callback form is execute_async_script's.
@@ -94,12 +104,7 @@ const commands = {
     page = (await browser.pages())[0] || await browser.newPage();
     // The first tab is there before the default viewport is applied.
     await page.setViewport({width, height});
-    page.on('console', (m) => {
-      if (m.type() === 'error') consoleErrors.push({level: 'SEVERE', message: m.text()});
-    });
-    page.on('pageerror', (e) => {
-      consoleErrors.push({level: 'SEVERE', message: String(e && e.message || e)});
-    });
+    consoleWatch(page);
     return {version: await browser.version(), pid: browser.process().pid};
   },
 
@@ -137,6 +142,21 @@ const commands = {
 
   async keys({keys}) {
     await keysSend(keys);
+  },
+
+  async tabNew() {
+    const viewport = page.viewport();
+    behind.push(page);
+    page = await browser.newPage();
+    if (viewport) await page.setViewport(viewport);
+    consoleWatch(page);
+  },
+
+  async tabBack() {
+    if (!behind.length) throw new Error('no tab before this one');
+    await page.close();
+    page = behind.pop();
+    await page.bringToFront();
   },
 
   async screenshot({path: file}) {

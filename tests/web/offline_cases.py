@@ -28,7 +28,12 @@ the server gone, and a new release replaces the whole set at once.
     page works from it, checked;
   - two releases in two folders of one origin, both visited: each keeps
     its own files (caches named after the folder) and both merge with the
-    server stopped.
+    server stopped;
+  - two copies of the site in two folders of one origin, a tab of each
+    open: a new version of the second folder's copy takes over at that
+    tab's next load, as it does when its tab is the only one of the site
+    (the windows counted are its own folder's), and the first folder's tab
+    keeps its own version.
 
 Engines without service workers (WebKitGTK's MiniBrowser) skip, saying so;
 the rest of the suite runs the page there as it always has.
@@ -512,6 +517,49 @@ class Offline:
             self.server.site = original
             self.b.open(self.suite.url)
 
+    def folders_apart(self):
+        """A tab of /a/ and a tab of /b/, one copy of the site in each
+        folder; then a new release at /b/ only. /b/'s tab, loaded again
+        once the new version waits, is the one window of its folder: the
+        new version takes over and the page loads as the new release
+        (counting /a/'s tab too, it would ask to close the other tabs
+        first). /a/'s tab keeps its version."""
+        original = self.server.site
+        parent = self.suite.folder("folders apart")
+        for name in ("a", "b"):
+            shutil.copytree(original, os.path.join(parent, name))
+        url_a, url_b = (f"{self.server.origin}/{name}/index.html" for name in ("a", "b"))
+        try:
+            self.server.site = parent
+            old = self.controlled(url_a)
+            self.b.tab_new()
+            try:
+                check(self.controlled(url_b) == old, "/b/ is not served by the built version")
+                site, new = self.release_made()
+                shutil.copytree(site, os.path.join(parent, "b"), dirs_exist_ok=True)
+                self.ask("navigator.serviceWorker.getRegistration().then((r) => r.update())"
+                         ".then(() => true)", 60)
+                self.settled(lambda: self.ask("navigator.serviceWorker.getRegistration()"
+                                              ".then((r) => !!r.waiting)"), 60,
+                             "/b/'s new release never got installed")
+                self.b.js("setTimeout(() => location.reload(), 0);")
+                try:
+                    self.settled(self.marked, 30, "")
+                except AssertionError:
+                    raise AssertionError("/b/ loaded again, its one tab, is not the new release "
+                                         f"(a tab of /a/ open): {self.state()}") from None
+                self.settled(lambda: self.version() == new, 30,
+                             f"/b/ is not served by version {new}")
+            finally:
+                self.b.tab_back()
+            check(not self.marked() and self.version() == old,
+                  f"the tab of /a/ changed: {self.state()}")
+            check(not self.b.visible("updatenote"),
+                  f"the tab of /a/ says {self.b.text('updatenote')!r}")
+        finally:
+            self.server.site = original
+            self.b.open(self.suite.url)
+
     def run(self):
         s = self.suite
         s.case("offline: the page loaded again without the server merges", self.offline)
@@ -522,6 +570,8 @@ class Offline:
         s.case("offline: a file changed on the server, its kept copy gone, never runs", self.tampered)
         s.case("offline: two releases in two folders of one origin both work offline",
                self.two_folders)
+        s.case("offline: a new version of one folder takes over with a tab of another "
+               "folder open", self.folders_apart)
         s.case("offline: a new release taking over mid-session never mixes files in one Worker",
                self.taken_over)
         # (Last: the site's own folder then has another version in charge.)

@@ -1,7 +1,10 @@
-// The page's file system (web/pageFs.js) under node, against the console
-// tool. duvox built for node with that file system (duvox_pagefs.js) runs
-// main once per case, as the page's Worker does, on inputs that are Blobs
-// of files on disk, read through windows forced as small as 1, 7 and 64
+// The page's file system under node: its emscripten glue (web/pageFs.js,
+// inside duvox_pagefs.js), its reading (web/pageFsRead.js) and its sinks
+// (web/pageFsSinks.js), the last two loaded here as the Worker loads them.
+//
+// Against the console tool: duvox built for node with that file system
+// (duvox_pagefs.js) runs main once per case, as the page's Worker does, on
+// inputs that are Blobs of files on disk, read through windows forced as small as 1, 7 and 64
 // bytes and 4 KiB (and the page's own sizes), in each way the page can read
 // (byte readers, the stream's chunks, slices), with the output kept in each
 // kind of sink. Standard output and standard error (byte for byte, apart),
@@ -9,6 +12,11 @@
 // same files under the same names. A read that sleeps while its window
 // fills is run again from its start when duvox wakes: every byte must still
 // come from where it was asked for, however the windows fall.
+//
+// Apart from duvox: the windows served over walks of reads that go on,
+// jump into and past the window read ahead and back, while the reads
+// ahead are still on their way; each sink's failures, as "storage ran
+// out" or not; a writable stream's bytes on their way kept to its limit.
 //
 // Usage: node pagefs_test.mjs DUVOX_PAGEFS_JS DUVOX [SEED_DIR...]
 //   DUVOX_PAGEFS_JS  build/web/web/duvox_pagefs.js
@@ -22,6 +30,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {createRequire} from 'node:module';
+import {fileURLToPath} from 'node:url';
+import vm from 'node:vm';
 
 const [modulePath, duvoxArg, ...seedDirs] = process.argv.slice(2);
 const duvox = duvoxArg && path.resolve(duvoxArg);
@@ -29,6 +39,15 @@ if (!modulePath || !duvoxArg) {
   console.error('usage: node pagefs_test.mjs DUVOX_PAGEFS_JS DUVOX [SEED_DIR...]');
   process.exit(2);
 }
+
+// The page's reading and sinks, as plain scripts for a Worker: they set
+// self.duvoxRead and self.duvoxSinks, which pageFs.js uses.
+globalThis.self ??= globalThis;
+for (const name of ['pageFsRead.js', 'pageFsSinks.js']) {
+  const file = fileURLToPath(new URL(`../../web/${name}`, import.meta.url));
+  vm.runInThisContext(fs.readFileSync(file, 'utf8'), {filename: file});
+}
+const {duvoxRead: Read, duvoxSinks: Sinks} = globalThis;
 
 // ---- WAV files, built chunk by chunk
 
@@ -193,7 +212,7 @@ async function mainRun(args) {
 
 // Sinks as the Worker makes them, over a file or memory of node's.
 function sinkMake(kind, outPath, options = {}) {
-  if (kind === 'memory') return PAGEFS.memorySink(options.limit ?? 1 << 30);
+  if (kind === 'memory') return Sinks.memory(options.limit ?? 1 << 30);
   const fd = fs.openSync(outPath, 'w+');
   const getFile = async () => {
     fs.closeSync(fd);
@@ -204,7 +223,7 @@ function sinkMake(kind, outPath, options = {}) {
   const full = () => Object.assign(new Error('the quota is used up'), {name: 'QuotaExceededError'});
   if (kind === 'access') {
     // What a synchronous access handle does, on a file of node's.
-    return PAGEFS.accessSink({
+    return Sinks.access({
       write: (bytes, {at}) => fs.writeSync(fd, bytes, 0, bytes.length, at),
       truncate: (size) => fs.ftruncateSync(fd, size),
       flush: () => {
@@ -218,7 +237,7 @@ function sinkMake(kind, outPath, options = {}) {
   // (`failAfter`: a quota met that many bytes in).
   let written = 0;
   const later = () => new Promise((resolve) => setTimeout(resolve, 0));
-  return PAGEFS.writableSink({
+  return Sinks.writable({
     write: async ({position, data}) => {
       await later();
       if (options.failAfter !== undefined && written + data.length > options.failAfter) {
@@ -387,7 +406,7 @@ try {
   // grown again after a shrink, what lay past the shorter end reads as
   // zeros. (The output in pieces of PIECE bytes: the cases cross them.)
   {
-    const PIECE = PAGEFS.PIECE;
+    const PIECE = Sinks.PIECE;
     const pattern = (n) => Uint8Array.from({length: n}, (_, i) => (i * 7 + 1) & 255);
     const want = (n, zerosFrom, size) => {
       const bytes = new Uint8Array(size);
@@ -401,7 +420,7 @@ try {
       ['shrunk into a piece, then grown', PIECE + PIECE / 2, [PIECE + 100, 2 * PIECE + 5]],
       ['shrunk to a piece\'s edge, then grown', 2 * PIECE + 3, [PIECE, PIECE + 50]],
     ]) {
-      const sink = PAGEFS.memorySink(1 << 30);
+      const sink = Sinks.memory(1 << 30);
       sink.write(pattern(written), 0);
       for (const size of sizes) sink.truncate(size);
       const got = Buffer.from(await (await sink.finish()).arrayBuffer());
@@ -455,7 +474,7 @@ try {
     M.FS.mkdir(dir);
     const mounted = M.FS.mount(PAGEFS, {
       inputs: [{name: 'a.wav', file: liar}, {name: 'b.wav', file: await fs.openAsBlob(path.join(c.folder, c.in2))}],
-      output: PAGEFS.memorySink(1 << 20), read: 'byob',
+      output: Sinks.memory(1 << 20), read: 'byob',
     }, dir);
     M.FS.chdir(dir);
     streams[1] = [];
@@ -479,11 +498,11 @@ try {
   // console tool's all the same.
   {
     const c = prepared.find((p) => p.label === '16-bit, first longer');
-    const slices = PAGEFS.sources.slices;
+    const slices = Read.sources.slices;
     let flying = 0;
     let most = 0;
     let reads = 0;
-    PAGEFS.sources.slices = (file) => {
+    Read.sources.slices = (file) => {
       const source = slices(file);
       return {
         read: async (...a) => {
@@ -503,13 +522,246 @@ try {
       got = await pageRun(c.folder, [c.in1, c.in2], c.out,
                           {read: 'slices', window: {min: 512, max: 2048}, sink: sinkMake('memory')});
     } finally {
-      PAGEFS.sources.slices = slices;
+      Read.sources.slices = slices;
     }
     const before = failed;
     compare('read ahead', got, c.want);
     if (most < 2) result('read ahead', [`at most ${most} read under way at once, in ${reads} reads`]);
     console.log(`${failed === before ? 'ok  ' : 'FAIL'} both inputs read ahead ` +
                 `(${reads} reads, at most ${most} at once)`);
+  }
+
+  // ---- the reading and the sinks, apart from duvox
+
+  // An input read as the glue reads it (wait for the window if the read
+  // must, then copy what it holds), over walks that go on where the last
+  // read ended (the window read ahead taken), jump into the window read
+  // ahead and past it, back, to the last byte and past the end, sometimes
+  // while reads ahead are still on their way: every byte served must be
+  // the file's, nothing written past what was served, and a source never
+  // reads two things at once. (The file is a Blob of many parts, so that
+  // its stream's chunks fall across the windows.)
+  {
+    let seed = 2024;
+    const random = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return Math.floor(seed / 2147483648 * n);
+    };
+    const later = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const size = 60000;
+    const bytes = Uint8Array.from({length: size}, (_, i) => (i * 131 + (i >> 8)) & 255);
+    const parts = [];
+    for (let at = 0; at < size;) {
+      const length = Math.min(size - at, 1 + random(9000));
+      parts.push(bytes.subarray(at, at + length));
+      at += length;
+    }
+    const blob = new Blob(parts);
+    for (const read of ['byob', 'chunks', 'slices']) {
+      for (const window of [{min: 1, max: 1}, {min: 7, max: 7}, {min: 5, max: 64},
+                            {min: 100, max: 4096}, {min: 4096, max: 65536}]) {
+        const problems = [];
+        const original = Read.sources[read];
+        let flying = 0;
+        Read.sources[read] = (file) => {
+          const source = original(file);
+          return {
+            read: async (...a) => {
+              if (++flying > 1) problems.push('two reads of one source at once');
+              try {
+                await later(random(2));
+                return await source.read(...a);
+              } finally {
+                flying--;
+              }
+            },
+          };
+        };
+        try {
+          const input = Read.open(blob, {read, window});
+          let at = 0;
+          for (let step = 0; step < 300 && problems.length < 3; step++) {
+            const where = random(12);
+            if (where === 6) at = random(size);
+            else if (where === 7) at = Math.min(size, at + random(3 * window.max));
+            else if (where === 8) at = Math.max(0, at - random(3 * window.max));
+            else if (where === 9) at = random(2) ? size - 1 : size;
+            if (random(3) === 0) await later(random(3));  // duvox at work
+            if (input.mustWait(at)) await input.fill(at);
+            if (at < size && input.mustWait(at)) problems.push(`at ${at}: no window after the fill`);
+            const length = 1 + random(2 * window.max);
+            // The glue copies into duvox's memory, an Int8Array.
+            const target = new Int8Array(length + 8).fill(-18);
+            const count = input.copy(target, 4, length, at);
+            const got = new Uint8Array(target.buffer);
+            const want = bytes.subarray(at, at + count);
+            if (count > length || (at < size && count === 0) || (at >= size && count !== 0)) {
+              problems.push(`at ${at}: ${count} bytes of ${length} asked`);
+            } else if (!Buffer.from(got.subarray(4, 4 + count)).equals(Buffer.from(want))) {
+              problems.push(`at ${at}: ${count} bytes, not the file's`);
+            } else if (got.some((b, i) => (i < 4 || i >= 4 + count) && b !== 0xee)) {
+              problems.push(`at ${at}: bytes written outside the ${count} served`);
+            }
+            at += count;
+          }
+        } finally {
+          Read.sources[read] = original;
+        }
+        const label = `windows of ${window.min} to ${window.max} bytes read as ${read}, walked`;
+        result(label, problems);
+        console.log(`${problems.length ? 'FAIL' : 'ok  '} ${label}`);
+      }
+    }
+  }
+
+  // Stand-ins for the storage behind a sink: a file in memory that fails
+  // as told (`fail`: {on: 'write' | 'truncate' | 'flush' | 'close', name:
+  // the error's, after: for a write, the bytes taken first}).
+  const storage = (fail = {}) => {
+    let bytes = new Uint8Array(0);
+    let written = 0;
+    const strike = (on, count = 0) => {
+      if (fail.on === on && (on !== 'write' || written + count > fail.after)) {
+        throw Object.assign(new Error(`test: ${fail.name} on ${on}`), {name: fail.name});
+      }
+    };
+    const place = (data, at) => {
+      if (at + data.length > bytes.length) {
+        const grown = new Uint8Array(at + data.length);
+        grown.set(bytes);
+        bytes = grown;
+      }
+      bytes.set(data, at);
+    };
+    const truncate = (size) => {
+      strike('truncate');
+      const next = new Uint8Array(size);
+      next.set(bytes.subarray(0, Math.min(size, bytes.length)));
+      bytes = next;
+    };
+    return {
+      bytes: () => bytes,
+      handle: {
+        write(data, {at}) {
+          strike('write', data.length);
+          written += data.length;
+          place(Uint8Array.from(data), at);
+          return data.length;
+        },
+        truncate,
+        flush: () => strike('flush'),
+        close: () => {},
+      },
+      stream: {
+        write: async ({position, data}) => {
+          await null;
+          strike('write', data.length);
+          written += data.length;
+          place(data, position);
+        },
+        truncate: async (size) => truncate(size),
+        close: async () => strike('close'),
+        abort: async () => {},
+      },
+    };
+  };
+  const sinkOf = (kind, store) => {
+    if (kind === 'memory') return Sinks.memory(20000);
+    if (kind === 'writable') return Sinks.writable(store.stream, async () => null, 4096);
+    return Sinks.access(store.handle, async () => null);
+  };
+  // Writes as duvox's calls through the glue: the output created (a
+  // truncate to 0), then each write after any wait the sink asks for, the
+  // close; stops at the first throw, as duvox stops. What it threw.
+  const drive = async (sink, writes) => {
+    try {
+      sink.truncate(0);
+      for (const [at, length] of writes) {
+        while (sink.busy()) await sink.settled();
+        sink.write(Uint8Array.from({length}, (_, i) => (at + i) * 7 & 255), at);
+      }
+      if (sink.closing) await sink.closing();
+      return null;
+    } catch (e) {
+      return e;
+    }
+  };
+  const run = (blocks, length) => Array.from({length: blocks}, (_, i) => [i * length, length]);
+
+  // Each sink's failures: at the output's creation, part way, at the
+  // flush or the close. Storage that ran out is "storage ran out" (quota,
+  // which duvox is told as a full disk), any other error is not; either
+  // fails a write or the close, and every write after it.
+  {
+    const problems = [];
+    for (const kind of ['access', 'writable']) {
+      for (const on of ['truncate', 'write', kind === 'writable' ? 'close' : 'flush']) {
+        for (const name of ['QuotaExceededError', 'InvalidStateError']) {
+          const store = storage({on, name, after: 10000});
+          const sink = sinkOf(kind, store);
+          const thrown = await drive(sink, run(30, 1000));
+          const label = `${kind}, ${name} on ${on}`;
+          if (!sink.failure) {
+            problems.push(`${label}: no failure`);
+            continue;
+          }
+          if (sink.failure.quota !== (name === 'QuotaExceededError')) {
+            problems.push(`${label}: quota ${sink.failure.quota}`);
+          }
+          if (!sink.failure.message.includes(name)) problems.push(`${label}: "${sink.failure.message}"`);
+          let after = null;
+          try {
+            sink.write(new Uint8Array(10), 40000);
+          } catch (e) {
+            after = e;
+          }
+          if (!after) problems.push(`${label}: a write after the failure was taken`);
+          if (!thrown && on !== 'flush' && on !== 'close') {
+            problems.push(`${label}: every write and the close went through`);
+          }
+        }
+      }
+    }
+    const problemsMemory = [];
+    const sink = sinkOf('memory');
+    await drive(sink, run(30, 1000));
+    if (!(sink.failure && sink.failure.quota)) problemsMemory.push(`memory past its limit: ${JSON.stringify(sink.failure)}`);
+    problems.push(...problemsMemory);
+    result('sinks\' failures', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} sinks' failures at creation, part way and at the close, ` +
+                'storage ran out only for a quota');
+  }
+
+  // A writable stream: duvox waits while more than its limit is on the
+  // way, so no more than the limit and one write is ever held; every byte
+  // lands.
+  {
+    const problems = [];
+    const store = storage();
+    let held = 0;
+    let most = 0;
+    const {write} = store.stream;
+    store.stream.write = async (chunk) => {
+      await new Promise((resolve) => setTimeout(resolve, 1));
+      await write(chunk);
+      held -= chunk.data.length;
+    };
+    const sink = Sinks.writable(store.stream, async () => null, 4096);
+    const original = sink.write;
+    sink.write = (bytes, at) => {
+      held += bytes.length;
+      most = Math.max(most, held);
+      return original(bytes, at);
+    };
+    const writes = run(200, 1000);
+    await drive(sink, writes);
+    if (most > 4096 + 1000) problems.push(`${most} bytes on their way`);
+    const want = Buffer.concat(writes.map(([at, length]) =>
+      Buffer.from(Uint8Array.from({length}, (_, i) => (at + i) * 7 & 255))));
+    if (!Buffer.from(store.bytes()).equals(want)) problems.push('the bytes differ');
+    result('writable stream held to its limit', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} a writable stream holds at most its limit ` +
+                `and one write (${most} bytes at most)`);
   }
 } finally {
   fs.rmSync(work, {recursive: true, force: true});
