@@ -6,7 +6,8 @@
 // Uses: messages.js (what passes to and from the Worker), common.js,
 // pageBridge.js (the one owner of the Worker), pageStore.js (the stored
 // outputs and their sweep), pageVersion.js (the version switch),
-// picture.js (the picture after a merge); index.html loads them first.
+// picture.js (the picture after a merge), terminal.js (duvox's texts in
+// a terminal's columns); index.html loads them first.
 'use strict';
 
 (() => {
@@ -32,6 +33,8 @@
   const player = $('player');
   const picture = $('picture');
   const figure = $('figure');
+  const buttons = merge.parentElement;  // the buttons, the progress and the end line
+  const TERMINAL = self.duvoxTerminal;
 
   // Switches for the page's tests only: the Worker's other ways of reading
   // and writing, its faults, a smaller memory and a shorter watchdog. Only
@@ -168,10 +171,14 @@
     run.heard = Date.now();
     switch (m.type) {
       case MSG.TEXT:
-        consoleBox.appendChild(document.createTextNode(m.text));
+        TERMINAL.append(consoleBox, m.text);
+        consoleScrolls();
         break;
       case MSG.PROGRESS:
-        progress.hidden = false;
+        if (progress.hidden) {
+          progress.hidden = false;
+          inView(buttons, buttons);
+        }
         bar.value = m.total > 0 ? Math.floor(1000 * m.done / m.total) : 1000;
         progressLine.textContent = m.line;
         break;
@@ -200,6 +207,7 @@
     run = r;
     noticeHide();
     consoleBox.textContent = '';
+    consoleScrolls();
     result.removeAttribute('data-end');
     result.removeAttribute('data-exit');
     say(result, '合成中…', 'Merging…');
@@ -287,6 +295,50 @@
               'Not merged: the browser\'s storage would not make the output'],
   };
 
+  // Scrolls the page, as little as it takes, to show everything from the
+  // top of `first` to the bottom of `last`; where that is more than the
+  // window holds, from the top of `first`. Focus stays where it is.
+  function inView(first, last) {
+    const margin = 8;
+    const top = first.getBoundingClientRect().top;
+    const bottom = last.getBoundingClientRect().bottom;
+    const by = Math.min(Math.max(0, bottom + margin - window.innerHeight), top - margin);
+    if (by === 0) return;
+    const still = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+    window.scrollBy({top: by, behavior: still ? 'auto' : 'smooth'});
+  }
+
+  // A report wider than its box scrolls sideways, and takes the keyboard
+  // focus then, so that the keys scroll it too.
+  function consoleScrolls() {
+    if (consoleBox.scrollWidth > consoleBox.clientWidth) {
+      consoleBox.tabIndex = 0;
+    } else {
+      consoleBox.removeAttribute('tabindex');
+    }
+  }
+
+  // The player is shown once it knows the output's length (WebKitGTK takes
+  // seconds, showing a spinner meanwhile); one that cannot play the output
+  // is not shown. Its room is kept meanwhile, so that nothing moves.
+  function playerShow(url) {
+    player.hidden = false;
+    player.classList.add('loading');
+    const ready = () => {
+      if (player.getAttribute('src') !== url) return;
+      player.removeEventListener('error', failed);
+      player.classList.remove('loading');
+    };
+    const failed = () => {
+      if (player.getAttribute('src') !== url) return;
+      player.removeEventListener('loadedmetadata', ready);
+      player.hidden = true;
+    };
+    player.addEventListener('loadedmetadata', ready, {once: true});
+    player.addEventListener('error', failed, {once: true});
+    player.src = url;
+  }
+
   function duration(ms) {
     return ms >= 60000 ? [ms / 60000 + ' 分間', ms / 60000 + ' minutes'] :
                          [ms / 1000 + ' 秒間', ms / 1000 + ' seconds'];
@@ -299,7 +351,7 @@
     download.href = kept.url;
     download.download = r.name;
     outsize.textContent = r.name + ' (' + file.size.toLocaleString('ja-JP') + ' バイト / bytes)';
-    player.src = kept.url;
+    playerShow(kept.url);
     figure.hidden = true;
     if (drawn) {
       try {
@@ -379,6 +431,8 @@
     result.setAttribute('data-end', how.end);
     buttonUpdate();
     focusBack(r.focus === cancel ? merge : r.focus);
+    // The end line, and after a success the output, in sight.
+    inView(buttons, output.hidden ? buttons : output);
   }
 
   cancel.addEventListener('click', () => {
@@ -483,6 +537,7 @@
     });
     dropSetUp();
     launchSetUp();
+    window.addEventListener('resize', consoleScrolls);
     // A page its service worker serves starts its Worker once it knows it
     // does not give way to a new version (a Worker stopped while its files
     // come keeps the new version waiting for a while in Chromium); any
