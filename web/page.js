@@ -33,6 +33,7 @@
   const player = $('player');
   const picture = $('picture');
   const figure = $('figure');
+  const playerWait = $('playerwait');
   const buttons = merge.parentElement;  // the buttons, the progress and the end line
   const TERMINAL = self.duvoxTerminal;
 
@@ -320,19 +321,23 @@
 
   // The player is shown once it knows the output's length (WebKitGTK takes
   // seconds, showing a spinner meanwhile); one that cannot play the output
-  // is not shown. Its room is kept meanwhile, so that nothing moves.
+  // is not shown. Its room is kept meanwhile, with a line that says it is
+  // coming, so that nothing moves.
   function playerShow(url) {
     player.hidden = false;
     player.classList.add('loading');
+    playerWait.hidden = false;
     const ready = () => {
       if (player.getAttribute('src') !== url) return;
       player.removeEventListener('error', failed);
       player.classList.remove('loading');
+      playerWait.hidden = true;
     };
     const failed = () => {
       if (player.getAttribute('src') !== url) return;
       player.removeEventListener('loadedmetadata', ready);
       player.hidden = true;
+      playerWait.hidden = true;
     };
     player.addEventListener('loadedmetadata', ready, {once: true});
     player.addEventListener('error', failed, {once: true});
@@ -370,6 +375,7 @@
     player.pause();
     player.removeAttribute('src');
     player.load();
+    playerWait.hidden = true;
     download.removeAttribute('href');
     download.removeAttribute('download');
     outsize.textContent = '';
