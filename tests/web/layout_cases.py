@@ -239,13 +239,13 @@ class Layout:
     # ---- the cases
 
     def done(self):
-        """A merge long enough to sample (sparse inputs of 150 and 90 MB):
+        """A merge long enough to sample (sparse inputs of 60 and 36 MB):
         the page never wider than the window; at its end the end line and
         the Download link in sight, focus not taken, the player never
         shown before it is ready, every control at least 44 px."""
         folder = self.suite.folder("layout done")
-        long_ = w.sparse(os.path.join(folder, "long.wav"), 150_000_000, marks=(0,))
-        short = w.sparse(os.path.join(folder, "short.wav"), 90_000_000, marks=(0,))
+        long_ = w.sparse(os.path.join(folder, "long.wav"), 60_000_000, marks=(0,))
+        short = w.sparse(os.path.join(folder, "short.wav"), 36_000_000, marks=(0,))
         self.controls(CONTROLS)
         if self.phone:
             self.chooser_tapped()

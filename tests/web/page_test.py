@@ -47,8 +47,8 @@ Each engine, from Debian's packages (tests/web/browsers.py drives them;
 Cases that need what only Chromium has (its quota override and net log
 over the DevTools protocol) run there only, and each other engine says
 "skip NAME: why". After its own cases the suite hands itself to
-tests/web/run_cases.py's run(suite), then to tests/web/offline_cases.py's
-and tests/web/layout_cases.py's, where those files exist. Ends with the
+tests/web/run_cases.py's run(suite), then to tests/web/layout_cases.py's
+and tests/web/offline_cases.py's, where those files exist. Ends with the
 line "N passed, N failed, N skipped"; exits 1 when any case failed.
 """
 import argparse
@@ -750,8 +750,8 @@ class Suite:
             if self.args.phone_screenshot:
                 self.case("screenshot after a merge, as a phone", self.screenshot,
                           self.args.phone_screenshot, (390, 844, True))
-            for more in (cases_module("run_cases"), cases_module("offline_cases"),
-                         cases_module("layout_cases")):
+            for more in (cases_module("run_cases"), cases_module("layout_cases"),
+                         cases_module("offline_cases")):
                 if more:
                     more.run(self)
             if b.console_errors_seen:
