@@ -298,15 +298,16 @@
 
   // Scrolls the page, as little as it takes, to show everything from the
   // top of `first` to the bottom of `last`; where that is more than the
-  // window holds, from the top of `first`. Focus stays where it is.
+  // window holds, from the top of `first`. At once, not smoothly: nothing
+  // moves under a finger or a pointer on its way to a control (WebKitGTK
+  // was seen to move a smooth scroll on in jumps for a quarter of a
+  // second). Focus stays where it is.
   function inView(first, last) {
     const margin = 8;
     const top = first.getBoundingClientRect().top;
     const bottom = last.getBoundingClientRect().bottom;
     const by = Math.min(Math.max(0, bottom + margin - window.innerHeight), top - margin);
-    if (by === 0) return;
-    const still = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
-    window.scrollBy({top: by, behavior: still ? 'auto' : 'smooth'});
+    if (by !== 0) window.scrollBy(0, by);
   }
 
   // A report wider than its box scrolls sideways, and takes the keyboard

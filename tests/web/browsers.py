@@ -393,18 +393,6 @@ class Browser:
     def focused_id(self):
         return self.js("const e = document.activeElement; return (e && e.id) || '';")
 
-    def still(self, seconds=3):
-        """Waits for the page to stop scrolling (it scrolls smoothly to
-        what a run shows), so that a click lands where it was aimed."""
-        end = time.monotonic() + seconds
-        last = None
-        while time.monotonic() < end:
-            now = self.js("return [window.scrollX, window.scrollY]")
-            if now == last:
-                return
-            last = now
-            time.sleep(0.06)
-
     def wait(self, predicate, seconds, what):
         end = time.monotonic() + seconds
         while time.monotonic() < end:
@@ -526,7 +514,6 @@ class _Selenium(Browser):
                        box.dispatchEvent(new Event('input', {bubbles: true}));""", outname)
 
     def click(self, id_):
-        self.still()
         self._el(id_).click()
 
     def keys(self, *keys):
@@ -641,7 +628,6 @@ class Chromium(_Selenium):
             f.write(base64.b64decode(shot["data"]))
 
     def tap(self, id_):
-        self.still()
         box = self.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
                          return [r.left + r.width / 2, r.top + r.height / 2,
                                  r.top >= 0 && r.bottom <= innerHeight];""", id_)
@@ -923,7 +909,6 @@ class Firefox(Browser):
         self._call("pick", in1=in1, in2=in2, outname=outname)
 
     def click(self, id_):
-        self.still()
         self._call("click", element=id_)
 
     def keys(self, *keys):
