@@ -600,7 +600,21 @@ class Chromium(_Selenium):
 
     def screenshot(self, path):
         """The whole page, in one picture past the window's height (the
-        DevTools protocol's own way)."""
+        DevTools protocol's own way). As a phone, the screen is made as
+        tall as the page for it: drawn past the screen, a box that scrolls
+        sideways is left partly unpainted."""
+        if self.phone:
+            width, height = self.phone
+            whole = self.js("return document.documentElement.scrollHeight")
+            self.cdp("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": whole, "deviceScaleFactor": 1, "mobile": True})
+            time.sleep(0.5)
+            try:
+                self.view_screenshot(path)
+            finally:
+                self.cdp("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
+            return
         size = self.cdp("Page.getLayoutMetrics")["cssContentSize"]
         # The window's width: drawn whole, the page loses its scroll bar
         # and lays itself out that much wider.
@@ -611,7 +625,10 @@ class Chromium(_Selenium):
         with open(path, "wb") as f:
             f.write(base64.b64decode(shot["data"]))
 
+    phone = None  # (width, height) while it is a phone
+
     def viewport(self, width, height, phone=False):
+        self.phone = (width, height) if phone else None
         if phone:
             self.cdp("Emulation.setDeviceMetricsOverride", {
                 "width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
