@@ -320,29 +320,42 @@
     }
   }
 
-  // The player is shown once it knows the output's length (WebKitGTK takes
-  // seconds, showing a spinner meanwhile); one that cannot play the output
-  // is not shown. Its room is kept meanwhile, with a line that says it is
-  // coming, so that nothing moves.
+  // The player is shown once it is ready: it can play, or it knows the
+  // output's length and has stopped loading (WebKitGTK knows the length
+  // before its controls stop showing a spinner and --:--; a large output
+  // it reads whole first, a minute for 150 MB, and its controls may show
+  // the spinner a while even after it can play). One that cannot play the
+  // output is not shown. Its room is kept meanwhile, with a line that says it is coming,
+  // so that nothing moves.
+  const PLAYER_EVENTS = ['loadedmetadata', 'loadeddata', 'canplay', 'suspend', 'error'];
+  let playerWatch = null;
+
   function playerShow(url) {
     player.hidden = false;
     player.classList.add('loading');
     playerWait.hidden = false;
-    const ready = () => {
+    const watch = () => {
       if (player.getAttribute('src') !== url) return;
-      player.removeEventListener('error', failed);
+      const failed = !!player.error;
+      const ready = player.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA ||
+                    (player.readyState >= HTMLMediaElement.HAVE_METADATA &&
+                     player.networkState === HTMLMediaElement.NETWORK_IDLE);
+      if (!failed && !ready) return;
+      playerUnwatch();
       player.classList.remove('loading');
       playerWait.hidden = true;
+      if (failed) player.hidden = true;
     };
-    const failed = () => {
-      if (player.getAttribute('src') !== url) return;
-      player.removeEventListener('loadedmetadata', ready);
-      player.hidden = true;
-      playerWait.hidden = true;
-    };
-    player.addEventListener('loadedmetadata', ready, {once: true});
-    player.addEventListener('error', failed, {once: true});
+    playerUnwatch();
+    playerWatch = watch;
+    for (const type of PLAYER_EVENTS) player.addEventListener(type, watch);
     player.src = url;
+  }
+
+  function playerUnwatch() {
+    if (!playerWatch) return;
+    for (const type of PLAYER_EVENTS) player.removeEventListener(type, playerWatch);
+    playerWatch = null;
   }
 
   function duration(ms) {
@@ -375,6 +388,7 @@
   function outputDrop() {
     player.pause();
     player.removeAttribute('src');
+    playerUnwatch();
     player.load();
     playerWait.hidden = true;
     download.removeAttribute('href');

@@ -108,12 +108,14 @@ return arguments[0].map((id) => {
 });
 """
 
-# Whether the visible player knows the output's length.
+# Whether the visible player is ready: it can play, or it knows the
+# output's length and has stopped loading.
 PLAYER_STATE = """
 const p = document.getElementById('player');
 const shown = !p.closest('[hidden]') && getComputedStyle(p).visibility !== 'hidden' &&
               p.getClientRects().length > 0;
-return {shown, ready: p.readyState, duration: p.duration};
+return {shown, ready: p.readyState >= 3 || (p.readyState >= 1 && p.networkState === 1),
+        state: [p.readyState, p.networkState], duration: p.duration};
 """
 
 
@@ -264,7 +266,7 @@ class Layout:
         while time.monotonic() < deadline:
             states.append(self.b.js(PLAYER_STATE))
             time.sleep(0.05)
-        early = [s for s in states if s["shown"] and (s["ready"] < 1 or not s["duration"])]
+        early = [s for s in states if s["shown"] and (not s["ready"] or not s["duration"])]
         check(not early, f"the player is shown before it is ready: {early[:2]}")
         self.in_window("result", "download")
         check(self.b.focused_id() != "download", "the output took the focus")
