@@ -6,7 +6,8 @@
 // Uses: messages.js (what passes to and from the Worker), common.js,
 // pageBridge.js (the one owner of the Worker), pageStore.js (the stored
 // outputs and their sweep), pageVersion.js (the version switch),
-// picture.js (the picture after a merge); index.html loads them first.
+// picture.js (the picture after a merge), terminal.js (duvox's texts in
+// a terminal's columns); index.html loads them first.
 'use strict';
 
 (() => {
@@ -32,6 +33,9 @@
   const player = $('player');
   const picture = $('picture');
   const figure = $('figure');
+  const playerWait = $('playerwait');
+  const buttons = merge.parentElement;  // the buttons, the progress and the end line
+  const TERMINAL = self.duvoxTerminal;
   // Why duvox refused, in plain words, under its report: one line of its
   // own, made here.
   const reasonLine = document.createElement('p');
@@ -175,10 +179,14 @@
     run.heard = Date.now();
     switch (m.type) {
       case MSG.TEXT:
-        consoleBox.appendChild(document.createTextNode(m.text));
+        TERMINAL.append(consoleBox, m.text);
+        consoleScrolls();
         break;
       case MSG.PROGRESS:
-        progress.hidden = false;
+        if (progress.hidden) {
+          progress.hidden = false;
+          inView(buttons, buttons);
+        }
         bar.value = m.total > 0 ? Math.floor(1000 * m.done / m.total) : 1000;
         progressLine.textContent = m.line;
         break;
@@ -209,6 +217,7 @@
     consoleBox.textContent = '';
     reasonLine.hidden = true;
     reasonLine.textContent = '';
+    consoleScrolls();
     result.removeAttribute('data-end');
     result.removeAttribute('data-exit');
     say(result, '合成中…', 'Merging…');
@@ -302,6 +311,68 @@
               'Not merged: the browser\'s storage would not make the output'],
   };
 
+  // Scrolls the page, as little as it takes, to show everything from the
+  // top of `first` to the bottom of `last`; where that is more than the
+  // window holds, from the top of `first`. At once, not smoothly: nothing
+  // moves under a finger or a pointer on its way to a control (WebKitGTK
+  // was seen to move a smooth scroll on in jumps for a quarter of a
+  // second). Focus stays where it is.
+  function inView(first, last) {
+    const margin = 8;
+    const top = first.getBoundingClientRect().top;
+    const bottom = last.getBoundingClientRect().bottom;
+    const by = Math.min(Math.max(0, bottom + margin - window.innerHeight), top - margin);
+    if (by !== 0) window.scrollBy(0, by);
+  }
+
+  // A report wider than its box scrolls sideways, and takes the keyboard
+  // focus then, so that the keys scroll it too.
+  function consoleScrolls() {
+    if (consoleBox.scrollWidth > consoleBox.clientWidth) {
+      consoleBox.tabIndex = 0;
+    } else {
+      consoleBox.removeAttribute('tabindex');
+    }
+  }
+
+  // The player is shown once it is ready: it can play, or it knows the
+  // output's length and has stopped loading (WebKitGTK knows the length
+  // before its controls stop showing a spinner and --:--; a large output
+  // it reads whole first, a minute for 150 MB, and its controls may show
+  // the spinner a while even after it can play). One that cannot play the
+  // output is not shown. Its room is kept meanwhile, with a line that says it is coming,
+  // so that nothing moves.
+  const PLAYER_EVENTS = ['loadedmetadata', 'loadeddata', 'canplay', 'suspend', 'error'];
+  let playerWatch = null;
+
+  function playerShow(url) {
+    player.hidden = false;
+    player.classList.add('loading');
+    playerWait.hidden = false;
+    const watch = () => {
+      if (player.getAttribute('src') !== url) return;
+      const failed = !!player.error;
+      const ready = player.readyState >= HTMLMediaElement.HAVE_FUTURE_DATA ||
+                    (player.readyState >= HTMLMediaElement.HAVE_METADATA &&
+                     player.networkState === HTMLMediaElement.NETWORK_IDLE);
+      if (!failed && !ready) return;
+      playerUnwatch();
+      player.classList.remove('loading');
+      playerWait.hidden = true;
+      if (failed) player.hidden = true;
+    };
+    playerUnwatch();
+    playerWatch = watch;
+    for (const type of PLAYER_EVENTS) player.addEventListener(type, watch);
+    player.src = url;
+  }
+
+  function playerUnwatch() {
+    if (!playerWatch) return;
+    for (const type of PLAYER_EVENTS) player.removeEventListener(type, playerWatch);
+    playerWatch = null;
+  }
+
   function duration(ms) {
     return ms >= 60000 ? [ms / 60000 + ' 分間', ms / 60000 + ' minutes'] :
                          [ms / 1000 + ' 秒間', ms / 1000 + ' seconds'];
@@ -314,7 +385,7 @@
     download.href = kept.url;
     download.download = r.name;
     outsize.textContent = r.name + ' (' + file.size.toLocaleString('ja-JP') + ' バイト / bytes)';
-    player.src = kept.url;
+    playerShow(kept.url);
     figure.hidden = true;
     if (drawn) {
       try {
@@ -332,7 +403,9 @@
   function outputDrop() {
     player.pause();
     player.removeAttribute('src');
+    playerUnwatch();
     player.load();
+    playerWait.hidden = true;
     download.removeAttribute('href');
     download.removeAttribute('download');
     outsize.textContent = '';
@@ -394,6 +467,8 @@
     result.setAttribute('data-end', how.end);
     buttonUpdate();
     focusBack(r.focus === cancel ? merge : r.focus);
+    // The end line, and after a success the output, in sight.
+    inView(buttons, output.hidden ? buttons : output);
   }
 
   cancel.addEventListener('click', () => {
@@ -498,6 +573,7 @@
     });
     dropSetUp();
     launchSetUp();
+    window.addEventListener('resize', consoleScrolls);
     // A page its service worker serves starts its Worker once it knows it
     // does not give way to a new version (a Worker stopped while its files
     // come keeps the new version waiting for a while in Chromium); any

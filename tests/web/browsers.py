@@ -346,6 +346,22 @@ class Browser:
     def screenshot(self, path):
         raise NotImplementedError
 
+    def view_screenshot(self, path):
+        """What the window shows, no more."""
+        raise NotImplementedError
+
+    def viewport(self, width, height, phone=False):
+        """Makes the page's window (its inner size) `width` by `height`, a
+        phone's screen with touch where `phone` and the engine can be one
+        (Chromium); returns [innerWidth, innerHeight] as the page sees them
+        (WebKitGTK's window has a least width)."""
+        raise NotImplementedError
+
+    def tap(self, id_):
+        """A finger on the middle of the element, which must be in the
+        window (Chromium, as a phone)."""
+        raise NotImplementedError
+
     def console_errors(self):
         return []
 
@@ -551,6 +567,21 @@ class _Selenium(Browser):
         finally:
             self.driver.set_window_size(size["width"], size["height"])
 
+    def view_screenshot(self, path):
+        self.driver.save_screenshot(path)
+
+    def viewport(self, width, height, phone=False):
+        # The window is made that much bigger than its inside.
+        for _ in range(3):
+            inner = self.js("return [window.innerWidth, window.innerHeight]")
+            if inner == [width, height]:
+                break
+            size = self.driver.get_window_size()
+            self.driver.set_window_size(size["width"] + width - inner[0],
+                                        size["height"] + height - inner[1])
+            time.sleep(0.3)
+        return self.js("return [window.innerWidth, window.innerHeight]")
+
 
 class Chromium(_Selenium):
     """Debian's headless Chromium through chromedriver. Keeps a net log
@@ -586,7 +617,21 @@ class Chromium(_Selenium):
 
     def screenshot(self, path):
         """The whole page, in one picture past the window's height (the
-        DevTools protocol's own way)."""
+        DevTools protocol's own way). As a phone, the screen is made as
+        tall as the page for it: drawn past the screen, a box that scrolls
+        sideways is left partly unpainted."""
+        if self.phone:
+            width, height = self.phone
+            whole = self.js("return document.documentElement.scrollHeight")
+            self.cdp("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": whole, "deviceScaleFactor": 1, "mobile": True})
+            time.sleep(0.5)
+            try:
+                self.view_screenshot(path)
+            finally:
+                self.cdp("Emulation.setDeviceMetricsOverride", {
+                    "width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
+            return
         size = self.cdp("Page.getLayoutMetrics")["cssContentSize"]
         # The window's width: drawn whole, the page loses its scroll bar
         # and lays itself out that much wider.
@@ -596,6 +641,36 @@ class Chromium(_Selenium):
             "clip": {"x": 0, "y": 0, "width": width, "height": size["height"], "scale": 1}})
         with open(path, "wb") as f:
             f.write(base64.b64decode(shot["data"]))
+
+    phone = None  # (width, height) while it is a phone
+
+    def viewport(self, width, height, phone=False):
+        self.phone = (width, height) if phone else None
+        if phone:
+            self.cdp("Emulation.setDeviceMetricsOverride", {
+                "width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
+            self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        else:
+            self.cdp("Emulation.clearDeviceMetricsOverride")
+            self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            super().viewport(width, height)
+        return self.js("return [window.innerWidth, window.innerHeight]")
+
+    def view_screenshot(self, path):
+        shot = self.cdp("Page.captureScreenshot", {"format": "png"})
+        with open(path, "wb") as f:
+            f.write(base64.b64decode(shot["data"]))
+
+    def tap(self, id_):
+        box = self.js("""const r = document.getElementById(arguments[0]).getBoundingClientRect();
+                         return [r.left + r.width / 2, r.top + r.height / 2,
+                                 r.top >= 0 && r.bottom <= innerHeight];""", id_)
+        if not box[2]:
+            raise AssertionError(f"#{id_} is not in the window to be tapped")
+        point = {"x": box[0], "y": box[1], "radiusX": 4, "radiusY": 4, "force": 1, "id": 0}
+        self.cdp("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
+        time.sleep(0.05)
+        self.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def cdp(self, command, params=None):
         """A DevTools protocol command (Chromium only)."""
@@ -881,6 +956,12 @@ class Firefox(Browser):
 
     def screenshot(self, path):
         self._call("screenshot", path=os.path.abspath(path))
+
+    def view_screenshot(self, path):
+        self._call("screenshot", path=os.path.abspath(path), whole=False)
+
+    def viewport(self, width, height, phone=False):
+        return self._call("viewport", width=width, height=height)
 
     def pids(self):
         return process_tree([self.pid]) if self.pid else set()

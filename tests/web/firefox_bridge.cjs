@@ -159,8 +159,14 @@ const commands = {
     await page.bringToFront();
   },
 
-  async screenshot({path: file}) {
-    await page.screenshot({path: file, fullPage: true});
+  async screenshot({path: file, whole = true}) {
+    await page.screenshot({path: file, fullPage: whole});
+  },
+
+  // The window's inner size, as a phone's screen or a desktop's window.
+  async viewport({width, height}) {
+    await page.setViewport({width, height});
+    return page.evaluate('[innerWidth, innerHeight]');
   },
 
   async consoleErrors() {

@@ -9,7 +9,8 @@ status (#result's data-exit) with the tool's exit status, and the file the
 page downloads with the tool's output, byte for byte.
 
 Usage: page_test.py SITE DUVOX [--engine E] [--medium] [--big]
-                    [--screenshot FILE.png]
+                    [--screenshot FILE.png] [--phone-screenshot FILE.png]
+                    [--only TEXT]
 
   SITE      the built site (build/web/site)
   DUVOX     the console tool (a Linux build)
@@ -17,7 +18,11 @@ Usage: page_test.py SITE DUVOX [--engine E] [--medium] [--big]
   --medium  also merge sparse inputs with 300 MB and 180 MB of data
   --big     also merge sparse inputs past 2 GiB and watch the browser's
             memory (Chromium and Firefox)
-  --screenshot  where to keep a picture of the page after a merge
+  --screenshot  where to keep a picture of the whole page after a merge
+            at 1280x900 (and, beside it, what the window shows after a
+            merge at 1280x900 and 390x844: FILE-1280x900.png, ...)
+  --phone-screenshot  where to keep one of the whole page after a merge
+            at 390x844 (Chromium: as a phone)
 
 Each engine, from Debian's packages (tests/web/browsers.py drives them;
 .ci/web.sh installs all of it and runs all three):
@@ -42,7 +47,8 @@ Each engine, from Debian's packages (tests/web/browsers.py drives them;
 Cases that need what only Chromium has (its quota override and net log
 over the DevTools protocol) run there only, and each other engine says
 "skip NAME: why". After its own cases the suite hands itself to
-tests/web/run_cases.py's run(suite), then to tests/web/picture_cases.py's
+tests/web/run_cases.py's run(suite), then to tests/web/picture_cases.py's,
+tests/web/layout_cases.py's
 and tests/web/offline_cases.py's, where those files exist. Ends with the
 line "N passed, N failed, N skipped"; exits 1 when any case failed.
 """
@@ -727,15 +733,27 @@ class Suite:
         finally:
             self.browser.open(self.url)
 
-    def screenshot(self, path):
+    def screenshot(self, path, size=(1280, 900, False)):
+        """The whole page after a merge of the shipped examples, its window
+        `size` (width, height, as a phone), then put back."""
+        self.browser.viewport(*size)
+        try:
+            self.screenshot_taken(path)
+        finally:
+            self.browser.viewport(browsers.WIDTH, browsers.HEIGHT)
+
+    def screenshot_taken(self, path):
+        self.browser.open(self.url)
         self.same_as_console("screenshot", {
             "short.wav": open(os.path.join(EXAMPLES, "short.wav"), "rb").read(),
             "long.wav": open(os.path.join(EXAMPLES, "long.wav"), "rb").read(),
         }, "out.wav")
-        # The player shows the output's length once it has read it.
+        # The player is shown once it has read the output's length.
         with contextlib.suppress(AssertionError):
             self.browser.wait(lambda: self.browser.js(
-                "return document.getElementById('player').readyState >= 1"), 5, "")
+                "const p = document.getElementById('player');"
+                "return p.readyState >= 1 && getComputedStyle(p).visibility === 'visible'"), 10, "")
+        time.sleep(0.3)
         self.browser.screenshot(path)
         print(f"  screenshot: {path}", flush=True)
 
@@ -797,7 +815,11 @@ class Suite:
                                    self.memory_near_limit, "the slower ways are forced in Chromium")
             if self.args.screenshot:
                 self.case("screenshot after a merge", self.screenshot, self.args.screenshot)
+            if self.args.phone_screenshot:
+                self.case("screenshot after a merge, as a phone", self.screenshot,
+                          self.args.phone_screenshot, (390, 844, True))
             for more in (cases_module("run_cases"), cases_module("picture_cases"),
+                         cases_module("layout_cases"),
                          cases_module("offline_cases")):
                 if more:
                     more.run(self)
@@ -915,12 +937,14 @@ def main():
     parser.add_argument("--medium", action="store_true")
     parser.add_argument("--big", action="store_true")
     parser.add_argument("--screenshot")
+    parser.add_argument("--phone-screenshot")
     parser.add_argument("--only", help="run only the cases whose names hold this text")
     args = parser.parse_args()
     args.site = os.path.abspath(args.site)
     args.duvox = os.path.abspath(args.duvox)
-    if args.screenshot:
-        args.screenshot = os.path.abspath(args.screenshot)
+    for name in ("screenshot", "phone_screenshot"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
     work = tempfile.mkdtemp(prefix=f"duvox-page-{args.engine}-")
     try:
         try:

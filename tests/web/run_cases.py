@@ -11,6 +11,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layout_cases  # noqa: E402
 import wavfiles as w  # noqa: E402
 
 STORE_PREFIX = "duvox-output-"
@@ -513,31 +514,11 @@ class Runs:
         end, _, text, _ = self.suite.merge()
         check(end == "exit", f"the merge ended {end}")
         check("バイト数×チャンネル数:" in text, f"the report is not the one expected: {text!r}")
-        lefts = self.b.js(r"""
-            const box = document.getElementById('console');
-            const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
-            const lefts = [];
-            for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-              let at = 0;
-              for (const line of node.data.split('\n')) {
-                const colon = line.indexOf(': ');
-                // the fields of the format: a label with Japanese in it,
-                // right-aligned to one column
-                if (colon > 0 && /^ +[^ "]/.test(line) &&
-                    /[^\x00-\x7f]/.test(line.slice(0, colon))) {
-                  const range = document.createRange();
-                  range.setStart(node, at + colon);
-                  range.setEnd(node, at + colon + 1);
-                  lefts.push([line, range.getBoundingClientRect().left]);
-                }
-                at += line.length + 1;
-              }
-            }
-            return lefts;""")
-        check(len(lefts) >= 6, f"the report's fields were not found: {lefts}")
-        xs = [x for _, x in lefts]
+        found = layout_cases.colons(self.b.js(layout_cases.REPORT_BOXES)["lines"])
+        check(len(found) >= 6, f"the report's fields were not found: {found}")
+        xs = [x for _, x in found]
         check(max(xs) - min(xs) < 1, "the colons are not in one column: " +
-              "; ".join(f"{x:.1f} {line!r}" for line, x in lefts))
+              "; ".join(f"{x:.1f} {line!r}" for line, x in found))
 
     def csp(self):
         """The page's own Content-Security-Policy: nothing but its own
