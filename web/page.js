@@ -36,13 +36,9 @@
   const playerWait = $('playerwait');
   const buttons = merge.parentElement;  // the buttons, the progress and the end line
   const TERMINAL = self.duvoxTerminal;
-  // Why duvox refused, in plain words, under its report: one line of its
-  // own, made here.
-  const reasonLine = document.createElement('p');
-  reasonLine.id = 'reason';
-  reasonLine.className = 'reason';
-  reasonLine.hidden = true;
-  consoleBox.after(reasonLine);
+  // Why duvox refused, in plain words, right under the end line (where
+  // the eyes are; the report itself may run past the screen's foot).
+  const reasonLine = $('reason');
 
   // Switches for the page's tests only: the Worker's other ways of reading
   // and writing, its faults, a smaller memory and a shorter watchdog. Only

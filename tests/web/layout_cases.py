@@ -305,7 +305,8 @@ class Layout:
 
     def refused(self):
         """duvox's refusal (a 24-bit input, the switch off) and the page's
-        (a '/' in the name): the end line in sight."""
+        (a '/' in the name): the end line in sight, and the line that says
+        why (duvox's reason in plain words, or the page's notice)."""
         folder = self.suite.folder("layout refused")
         deep = w.write(folder, "deep.wav", w.riff(w.fmt(24), w.chunk(b"data", w.samples(300, 24))))
         good = w.write(folder, "good.wav", w.stereo(300, 16))
@@ -316,7 +317,7 @@ class Layout:
             self.start(a, good, name)
             ended = self.end()
             check(ended == want, f"refused by {label}: the run ended {ended}")
-            self.in_window("result")
+            self.in_window("result", "reason" if want == "exit" else "notice")
 
     def cancelled(self):
         """A long merge: while it runs, the progress and Cancel in sight,
