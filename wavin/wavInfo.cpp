@@ -46,8 +46,9 @@ constexpr unsigned kWavTagPcm = 1;
 constexpr unsigned kWavTagFloat = 3;
 constexpr unsigned kWavTagExtensible = 0xFFFE;
 
-// Reads `size` bytes of a chunk body into `body` as one item; a body cut
-// short by the end of the file gets the read-failure text and false.
+// Reads `size` bytes of the file's header or a chunk body into `body` as
+// one item; bytes cut short by the end of the file get the read-failure
+// text and false.
 bool wavBodyRead(std::FILE* file, unsigned char* body, std::size_t size) {
   if (std::fread(body, size, 1, file) == 1) return true;
   wavPrint(stderr, kTextReadFailed, static_cast<long long>(wavFileTell(file)));
@@ -279,12 +280,7 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
   wavPrint(stdout, kTextFileName, name);
 
   unsigned char riff[kWavRiffHeaderSize];
-  if (std::fread(riff, sizeof riff, 1, file.get()) != 1) {
-    wavPrint(stderr, kTextReadFailed,
-             static_cast<long long>(wavFileTell(file.get())));
-    wavReasonSet(WavReason::kInputShort);
-    return -1;
-  }
+  if (!wavBodyRead(file.get(), riff, sizeof riff)) return -1;
   // "WAVE" is looked for first, so a file with neither tag is told it lacks
   // "WAVE"; a big-endian RIFX file has "WAVE" and is told it is not RIFF.
   if (std::memcmp(riff + 8, "WAVE", 4) != 0) {
