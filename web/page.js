@@ -48,6 +48,7 @@
   const test = {};
   if (params.has('test-read')) force.read = params.get('test-read');
   if (params.has('test-write')) force.write = params.get('test-write');
+  if (params.has('test-reader')) force.reader = params.get('test-reader');
   if (params.has('test-fault')) test.fault = params.get('test-fault');
   if (params.has('test-memory-limit')) test.memoryLimit = Number(params.get('test-memory-limit'));
 

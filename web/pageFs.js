@@ -9,7 +9,10 @@
  *
  *   FS.mount(PAGEFS, {inputs: [{name, file}, ...], output: sink,
  *                     read: 'byob' | 'chunks' | 'slices',
- *                     window: {min, max}}, dir)
+ *                     window: {min, max, ahead}, reader}, dir)
+ *
+ * (`reader`: the reading Worker's side in this one, pageFsRead.js's
+ * remote(); without it the inputs are read in this Worker.)
  *
  * After the run, the mount's `state` tells whether the output was created
  * and why an input could not be read; the sink tells what failed in it.
@@ -53,8 +56,9 @@ mergeInto(LibraryManager.library, {
         var node = PAGEFS.createNode(parent, parts[parts.length - 1],
                                      PAGEFS.FILE_MODE, mount);
         node.file = input.file;
-        node.input = globalThis.duvoxRead.open(input.file,
-                                               {read: opts.read, window: opts.window});
+        node.input = globalThis.duvoxRead.open(input.file, {read: opts.read,
+                                                            window: opts.window,
+                                                            reader: opts.reader});
         node.size = node.input.size;
       });
       return root;

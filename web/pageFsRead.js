@@ -1,7 +1,7 @@
 // The reading of the page's file system (pageFs.js): an input read from its
-// File a window at a time, never whole, into a buffer used again for every
-// window, with the window after it read ahead into a second buffer while
-// duvox works on this one.
+// File a window at a time, never whole, into buffers used again for every
+// window, with the windows after it read ahead while duvox works on this
+// one.
 //
 // A File can only be read asynchronously without a new buffer for every
 // read (FileReaderSync makes one each time, and V8 frees them so late that
@@ -14,7 +14,18 @@
 //   slices  Blob.slice(...).arrayBuffer(), copied into the window (browsers
 //           without File.stream()).
 //
-//   self.duvoxRead.open(file, {read, window: {min, max}}) -> an input:
+// Where the reading happens. A read of a File's stream hands over its bytes
+// in the reading thread's own tasks, and the Worker that runs duvox has
+// tasks only while duvox sleeps: reading there, a window read ahead moves
+// on only between duvox's waits, not while it works or writes. So where the
+// browser lets a Worker start another, the windows are read in a Worker of
+// their own (pageReader.js: serve() below), several ahead of each input, and
+// handed over without a copy (their buffers are transferred there and back);
+// elsewhere, in duvox's own Worker, one window ahead.
+//
+//   self.duvoxRead.open(file, {read, window: {min, max, ahead}, reader})
+//                      -> an input (`reader`: a remote(), or none to read
+//                         here):
 //     size               the file's size when it was picked
 //     mustWait(at)       whether a read at `at` must wait for fill(at)
 //     fill(at)           a promise: the window holds the byte at `at`; it
@@ -25,12 +36,21 @@
 //                        `offset`; the count (0 outside the window): never
 //                        waits
 //     forget()           an empty window (after a fill that failed)
+//   self.duvoxRead.remote(port)   the side of duvox's Worker, for a port to
+//                      the reading Worker (the Worker itself, or a
+//                      MessagePort): {ready, open(file, options), release(),
+//                      fail(why)}; `ready` resolves to whether the reading
+//                      Worker answered, release() lets go of every input
+//                      opened through it, fail() ends them all with `why`
+//   self.duvoxRead.serve(port)    the reading Worker's side
 //   self.duvoxRead.sources   {byob, chunks, slices}: the ways, file -> source
-//   self.duvoxRead.WINDOW_MIN, WINDOW_MAX   the page's window sizes
+//   self.duvoxRead.WINDOW_MIN, WINDOW_MAX, AHEAD   the page's window sizes,
+//                      and how many windows of an input the reading Worker
+//                      reads ahead
 //
-// Uses: Blob and File (slice, stream, arrayBuffer), nothing of the page's.
-// The Worker loads it before duvox.js; tests/web/pagefs_test.mjs loads it
-// under node.
+// Uses: Blob and File (slice, stream, arrayBuffer), postMessage, nothing of
+// the page's. The Worker loads it before duvox.js, and so does the reading
+// Worker; tests/web/pagefs_test.mjs loads it under node.
 'use strict';
 
 self.duvoxRead = (() => {
@@ -38,6 +58,9 @@ self.duvoxRead = (() => {
   // largest); a read elsewhere (the chunk walk's seeks) starts small.
   const WINDOW_MIN = 64 * 1024;
   const WINDOW_MAX = 4 * 1024 * 1024;
+  // Windows of an input the reading Worker has on their way or waiting,
+  // besides the one duvox reads: each the size of the largest at most.
+  const AHEAD = 2;
 
   // A way to read a File through its stream: the reader in hand goes on
   // where the last read ended, a read anywhere else starts a new one from
@@ -62,6 +85,10 @@ self.duvoxRead = (() => {
         }
         at = position + got.filled;
         return got;
+      },
+      close() {
+        if (reader) reader.cancel().catch(() => {});
+        reader = null;
       },
     };
   }
@@ -114,9 +141,15 @@ self.duvoxRead = (() => {
     }),
   };
 
-  function open(file, {read = 'byob', window = {}} = {}) {
+  function sizes(window = {}) {
     const min = window.min || WINDOW_MIN;
-    const max = Math.max(window.max || WINDOW_MAX, min);
+    return {min, max: Math.max(window.max || WINDOW_MAX, min),
+            ahead: Math.max(1, window.ahead || AHEAD)};
+  }
+
+  // An input read here, in duvox's Worker: one window ahead.
+  function here(file, {read = 'byob', window} = {}) {
+    const {min, max} = sizes(window);
     const source = sources[read](file);
     const size = file.size;
     let buffer = null;  // the window's bytes, used again for each fill
@@ -197,5 +230,226 @@ self.duvoxRead = (() => {
     };
   }
 
-  return {open, sources, WINDOW_MIN, WINDOW_MAX};
+  // ---- reading in a Worker of its own
+  //
+  // Messages, from duvox's Worker:
+  //   {type: 'open', id, file, read, window}   an input, read no byte yet
+  //   {type: 'from', id, gen, at}   read on from `at`, window after window,
+  //                           the first of the smallest size, each next
+  //                           twice the last (up to the largest); `gen`
+  //                           numbers these requests, and what an earlier
+  //                           one read is let go of
+  //   {type: 'buffer', id, buffer}   a buffer back, to read into again
+  //   {type: 'release', ids}  these inputs are done with
+  // and from the reading Worker:
+  //   {type: 'ready'}
+  //   {type: 'window', id, gen, start, asked, filled, buffer}   the file's
+  //                           bytes [start, start + filled) in `buffer`,
+  //                           fewer than asked only at its end
+  //   {type: 'window', id, gen, start, error}   the read failed
+
+  function serve(port) {
+    const inputs = new Map();
+
+    // Reads the windows of `input` on from where it is, while it has a
+    // buffer to read into, one at a time (a source reads one thing at a
+    // time); a new request waits for the read under way.
+    async function pump(id, input) {
+      if (input.pumping) return;
+      input.pumping = true;
+      try {
+        while (inputs.get(id) === input && input.at !== null &&
+               (input.free.length || input.made <= input.ahead)) {
+          const {gen, at: start, asked} = input;
+          // Buffers come back as large as they went (a byte reader hands
+          // the same memory back); one too small for this window is let go.
+          let buffer = input.free.pop();
+          if (!buffer || buffer.byteLength < asked) {
+            if (!buffer) input.made++;
+            buffer = new ArrayBuffer(asked);
+          }
+          let got;
+          try {
+            got = await input.source.read(start, buffer, asked);
+          } catch (e) {
+            input.made--;  // a byte reader's buffer goes with its failure
+            if (inputs.get(id) === input && gen === input.gen) {
+              input.at = null;
+              port.postMessage({type: 'window', id, gen, start,
+                                error: String(e && e.message || e)});
+            }
+            continue;
+          }
+          if (inputs.get(id) !== input) return;
+          if (gen !== input.gen) {
+            input.free.push(got.buffer);
+            continue;
+          }
+          const end = start + got.filled;
+          input.at = got.filled < asked || end >= input.size ? null : end;
+          input.asked = Math.min(asked * 2, input.max);
+          port.postMessage({type: 'window', id, gen, start, asked, filled: got.filled,
+                            buffer: got.buffer}, [got.buffer]);
+        }
+      } finally {
+        input.pumping = false;
+      }
+    }
+
+    port.onmessage = (event) => {
+      const m = event.data;
+      if (m.type === 'open') {
+        const {min, max, ahead} = sizes(m.window);
+        inputs.set(m.id, {source: sources[m.read](m.file), size: m.file.size, min, max, ahead,
+                          gen: 0, at: null, asked: min, free: [], made: 0, pumping: false});
+      } else if (m.type === 'release') {
+        for (const id of m.ids) {
+          const input = inputs.get(id);
+          inputs.delete(id);
+          if (!input) continue;
+          input.at = null;
+          if (input.source.close) input.source.close();
+        }
+      } else {
+        const input = inputs.get(m.id);
+        if (!input) return;
+        if (m.type === 'from') {
+          input.gen = m.gen;
+          input.at = m.at;
+          input.asked = input.min;
+        } else if (m.type === 'buffer') {
+          input.free.push(m.buffer);
+        }
+        pump(m.id, input);
+      }
+    };
+    port.postMessage({type: 'ready'});
+  }
+
+  function remote(port) {
+    const inputs = new Map();  // id -> the input's arrived(message)
+    let last = 0;
+    let broken = null;         // why the reading Worker is of no more use
+    let answered;
+    const ready = new Promise((resolve) => { answered = resolve; });
+
+    port.onmessage = (event) => {
+      const m = event.data;
+      if (m.type === 'ready') {
+        answered(true);
+        return;
+      }
+      const input = inputs.get(m.id);
+      if (input) input.arrived(m);
+      // (A window of an input let go of goes with it.)
+    };
+
+    function open(file, {read = 'byob', window} = {}) {
+      const id = ++last;
+      const {max} = sizes(window);
+      const size = file.size;
+      let gen = 0;
+      let expect = null;   // where the next window to come starts, if one is coming
+      const queue = [];    // the windows come and not yet read, in order
+      let w = {start: 0, length: 0, buffer: null};
+      let wake = null;
+      const giveBack = (buffer) => {
+        if (buffer) port.postMessage({type: 'buffer', id, buffer}, [buffer]);
+      };
+      const arrived = (m) => {
+        if (m === null) {
+          // the reading Worker failed
+        } else if (m.gen !== gen) {
+          giveBack(m.buffer);
+          return;
+        } else {
+          queue.push(m);
+          const end = m.start + (m.filled || 0);
+          expect = m.error || m.filled < m.asked || end >= size ? null : end;
+        }
+        if (wake) wake();
+      };
+      inputs.set(id, {arrived});
+      port.postMessage({type: 'open', id, file, read, window});
+
+      return {
+        size,
+
+        mustWait(at) {
+          return at < size && !(at >= w.start && at < w.start + w.length);
+        },
+
+        // Takes the window that holds `at` once it is come: one read ahead
+        // (past ones are given back), or the one on its way that starts
+        // where the windows come so far end (or a window's size past it);
+        // anywhere else the reading starts again from `at`.
+        async fill(at) {
+          for (;;) {
+            if (broken) throw new Error(broken);
+            while (queue.length && !queue[0].error && queue[0].filled > 0 &&
+                   queue[0].start + queue[0].filled <= at) {
+              giveBack(queue.shift().buffer);
+            }
+            const first = queue[0];
+            if (first && first.error) {
+              queue.shift();
+              throw new Error(first.error);
+            }
+            if (first && first.start <= at) {
+              queue.shift();
+              if (first.filled === 0) {
+                // Short of the size it had when it was picked (see here()).
+                giveBack(first.buffer);
+                throw new Error(at + ' / ' + size + ' bytes');
+              }
+              giveBack(w.buffer);
+              w = {start: first.start, length: first.filled, buffer: first.buffer};
+              return;
+            }
+            if (first || expect === null || at < expect || at >= expect + max) {
+              gen++;
+              queue.splice(0).forEach((m) => giveBack(m.buffer));
+              expect = at;
+              port.postMessage({type: 'from', id, gen, at});
+            }
+            await new Promise((resolve) => { wake = resolve; });
+            wake = null;
+          }
+        },
+
+        copy(target, offset, length, at) {
+          if (at < w.start || at >= w.start + w.length || length <= 0) return 0;
+          const from = at - w.start;
+          const count = Math.min(length, w.length - from);
+          target.set(new Uint8Array(w.buffer, from, count), offset);
+          return count;
+        },
+
+        forget() {
+          giveBack(w.buffer);
+          w = {start: 0, length: 0, buffer: null};
+        },
+      };
+    }
+
+    return {
+      ready,
+      open,
+      release() {
+        if (inputs.size) port.postMessage({type: 'release', ids: [...inputs.keys()]});
+        inputs.clear();
+      },
+      fail(why) {
+        broken = String(why);
+        answered(false);
+        inputs.forEach((input) => input.arrived(null));
+      },
+    };
+  }
+
+  function open(file, options = {}) {
+    return options.reader ? options.reader.open(file, options) : here(file, options);
+  }
+
+  return {open, remote, serve, sources, WINDOW_MIN, WINDOW_MAX, AHEAD};
 })();

@@ -9,7 +9,9 @@
 // after a merge (its envelope gathered from the output's writes as they
 // pass) is picture.js's. duvox's file system is pageFs.js (inside
 // duvox.js), which reads the inputs with pageFsRead.js and writes through
-// the sinks of pageFsSinks.js; both load before duvox.js.
+// the sinks of pageFsSinks.js; both load before duvox.js. The inputs are
+// read in a Worker of their own (pageReader.js) where the browser lets this
+// one start it: see pageFsRead.js for why.
 'use strict';
 
 importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js',
@@ -24,6 +26,7 @@ let runs = 0;
 let runId = null;                   // the run the texts and progress belong to
 let settings = {force: {}, test: {}};
 let ways = null;
+let reader = null;                  // the reading Worker's side here, or null
 
 // The largest output the memory sink holds. The browser keeps it as Blobs,
 // apart from the Worker's heap, but in memory all the same: a phone's tab
@@ -33,6 +36,9 @@ const MEMORY_LIMIT = 512 * 1024 * 1024;
 const WRITABLE_QUEUE = 8 * 1024 * 1024;
 // Where a test's fault strikes: this many bytes into the output.
 const FAULT_AFTER = 1024 * 1024;
+// How long the reading Worker may take to start before the inputs are
+// read here instead.
+const READER_WAIT = 10000;
 
 function post(message) {
   self.postMessage(message);
@@ -224,6 +230,7 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
       inputs: [{name: names[0], file: in1}, {name: names[1], file: in2}],
       output: sink,
       read: ways.read,
+      reader,
     }, dir);
     state = mounted.mount.state;
     M.FS.chdir(dir);
@@ -252,6 +259,7 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
     }
   } finally {
     if (!output) sink.abandon();
+    if (reader) reader.release();
     try {
       M.FS.chdir('/');
       M.FS.unmount(dir);
@@ -270,6 +278,36 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
         reason: state.error || failure ? null : reason});
 }
 
+// The reading Worker, started and answering; null where this browser
+// gives a Worker no Worker of its own, or it does not start (the inputs
+// are then read here).
+async function readerStart() {
+  if (typeof Worker !== 'function') return null;
+  let worker;
+  try {
+    worker = new Worker('pageReader.js');
+  } catch (e) {
+    return null;
+  }
+  const client = self.duvoxRead.remote(worker);
+  worker.onerror = (event) => {
+    event.preventDefault();
+    client.fail('the reading Worker failed: ' + (event.message || 'no message'));
+    // The run under way fails to read; the next ones read here.
+    if (reader === client) reader = null;
+  };
+  let timer;
+  const answered = await Promise.race([
+    client.ready,
+    new Promise((resolve) => { timer = setTimeout(resolve, READER_WAIT, false); })]);
+  clearTimeout(timer);
+  if (!answered) {
+    worker.terminate();
+    return null;
+  }
+  return client;
+}
+
 async function start() {
   const missing = unsupported();
   if (missing) {
@@ -280,6 +318,8 @@ async function start() {
   const found = {read: self.duvoxWays.readWay(),
                  write: await self.duvoxWays.writeWay(settings.probe)};
   ways = {read: force.read || found.read, write: force.write || found.write};
+  if (force.reader !== 'here') reader = await readerStart();
+  ways.reader = reader ? 'worker' : 'here';
   await moduleGet();
   post({type: MSG.READY, ways,
         memoryLimit: ways.write === 'memory' ? memoryLimit() : null});

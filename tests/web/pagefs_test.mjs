@@ -32,6 +32,7 @@ import path from 'node:path';
 import {createRequire} from 'node:module';
 import {fileURLToPath} from 'node:url';
 import vm from 'node:vm';
+import {MessageChannel} from 'node:worker_threads';
 
 const [modulePath, duvoxArg, ...seedDirs] = process.argv.slice(2);
 const duvox = duvoxArg && path.resolve(duvoxArg);
@@ -48,6 +49,27 @@ for (const name of ['pageFsRead.js', 'pageFsSinks.js']) {
   vm.runInThisContext(fs.readFileSync(file, 'utf8'), {filename: file});
 }
 const {duvoxRead: Read, duvoxSinks: Sinks} = globalThis;
+
+// The reading Worker's side and duvox's, joined as a Worker and the Worker
+// that started it are: each message comes in a task of its own, and a
+// buffer handed over is moved, leaving the sender's empty (a buffer used
+// after it was given back reads as nothing). The inputs go over as they
+// are (node cannot copy a Blob of a file on disk to another thread).
+function readerPair() {
+  const ends = [{}, {}];
+  const deliver = (to, message, transfer = []) => {
+    const data = {...message};
+    for (const [key, value] of Object.entries(data)) {
+      if (transfer.includes(value)) data[key] = structuredClone(value, {transfer: [value]});
+    }
+    setImmediate(() => to.onmessage({data}));
+  };
+  ends[0].postMessage = (message, transfer) => deliver(ends[1], message, transfer);
+  ends[1].postMessage = (message, transfer) => deliver(ends[0], message, transfer);
+  Read.serve(ends[0]);
+  return Read.remote(ends[1]);
+}
+const reader = readerPair();
 
 // ---- WAV files, built chunk by chunk
 
@@ -260,7 +282,7 @@ function sinkMake(kind, outPath, options = {}) {
 let runs = 0;
 
 // One run of main on `files` in `folder`, as the Worker runs it.
-async function pageRun(folder, inputs, outName, {read, window, sink}) {
+async function pageRun(folder, inputs, outName, {read, window, sink, remote}) {
   const dir = '/run' + (++runs);
   const files = [];
   for (const name of inputs) {
@@ -271,7 +293,7 @@ async function pageRun(folder, inputs, outName, {read, window, sink}) {
   M.FS.mkdir(dir);
   const mounted = M.FS.mount(PAGEFS, {
     inputs: [{name: inputs[0], file: files[0]}, {name: inputs[1], file: files[1]}],
-    output: sink, read, window,
+    output: sink, read, window, reader: remote,
   }, dir);
   M.FS.chdir(dir);
   let status;
@@ -281,6 +303,7 @@ async function pageRun(folder, inputs, outName, {read, window, sink}) {
     // The plain line the Worker asks for after a run, in English.
     reason = M.ccall('duvoxReasonGet', 'string', ['number'], [1]);
   } finally {
+    if (remote) remote.release();
     M.FS.chdir('/');
     M.FS.unmount(dir);
     M.FS.rmdir(dir);
@@ -361,14 +384,27 @@ try {
   configs.push({read: 'byob', window: {min: 7, max: 7}, sink: 'writable'});
   configs.push({read: 'chunks', window: undefined, sink: 'writable'});
   configs.push({read: 'byob', window: {min: 64, max: 64}, sink: 'memory'});
+  // Read in the reading Worker's way, windows read ahead from 1 to 3.
+  for (const window of windows) {
+    configs.push({read: 'byob', window, sink: 'access', remote: true});
+  }
+  for (const [read, window] of [['chunks', {min: 7, max: 7, ahead: 1}],
+                                ['slices', {min: 1, max: 1, ahead: 3}],
+                                ['chunks', undefined], ['slices', {min: 64, max: 4096}],
+                                ['byob', {min: 7, max: 7, ahead: 3}]]) {
+    configs.push({read, window, sink: 'access', remote: true});
+  }
+  configs.push({read: 'byob', window: {min: 64, max: 64, ahead: 1}, sink: 'writable', remote: true});
   for (const config of configs) {
     const name = `${config.read}, window ${config.window ? config.window.min : 'as the page'}, ` +
-                 `${config.sink}`;
+                 (config.window && config.window.ahead ? `${config.window.ahead} ahead, ` : '') +
+                 `${config.sink}${config.remote ? ', read in a Worker of its own' : ''}`;
     const before = failed;
     for (const c of prepared) {
       const sink = sinkMake(config.sink, path.join(c.folder, c.out));
       const got = await pageRun(c.folder, [c.in1, c.in2], c.out,
-                                {read: config.read, window: config.window, sink});
+                                {read: config.read, window: config.window, sink,
+                                 remote: config.remote && reader});
       if (fs.existsSync(path.join(c.folder, c.out))) fs.rmSync(path.join(c.folder, c.out));
       compare(`${name}: ${c.label}`, got, c.want);
     }
@@ -463,33 +499,51 @@ try {
                 `(${times.length} in ${Math.round(times[times.length - 1] - times[0])} ms)`);
   }
 
-  // An input that is shorter than when it was picked: a read failure of
-  // duvox's own, and the reason kept for the page.
-  {
+  // An input that is shorter than when it was picked, read here or in a
+  // Worker of its own, and the reading Worker failing in the middle of a
+  // run: a read failure of duvox's own, and the reason kept for the page.
+  for (const [label, remote, cutAt] of [
+    ['an input cut short after it was picked', null, 2000],
+    ['an input cut short after it was picked, read in a Worker of its own', reader, 2000],
+    ['the reading Worker failing part way', readerPair(), null],
+  ]) {
     const c = prepared.find((p) => p.label === '16-bit, first longer');
     const whole = await fs.openAsBlob(path.join(c.folder, c.in1));
-    const cut = whole.slice(0, 2000);
-    const liar = {name: c.in1, size: whole.size, slice: (...a) => cut.slice(...a)};
-    const dir = '/changed';
+    const cut = cutAt === null ? whole : whole.slice(0, cutAt);
+    let reads = 0;
+    const liar = {name: c.in1, size: whole.size, slice: (...a) => {
+      // The reading Worker stops answering after the input's first reads.
+      if (cutAt === null && ++reads === 3) setTimeout(() => remote.fail('test: gone'), 0);
+      return cut.slice(...a);
+    }};
+    const dir = '/changed' + (++runs);
     M.FS.mkdir(dir);
     const mounted = M.FS.mount(PAGEFS, {
-      inputs: [{name: 'a.wav', file: liar}, {name: 'b.wav', file: await fs.openAsBlob(path.join(c.folder, c.in2))}],
-      output: Sinks.memory(1 << 20), read: 'byob',
+      inputs: [{name: 'a.wav', file: liar},
+               {name: 'b.wav', file: Object.assign(await fs.openAsBlob(path.join(c.folder, c.in2)),
+                                                   {name: c.in2})}],
+      output: Sinks.memory(1 << 20), reader: remote,
+      // (Read as slices, a window at a time, for the failure to strike
+      // part way.)
+      read: cutAt === null ? 'slices' : 'byob',
+      window: cutAt === null ? {min: 1024, max: 1024} : undefined,
     }, dir);
     M.FS.chdir(dir);
     streams[1] = [];
     streams[2] = [];
     const status = await mainRun(['a.wav', 'b.wav', 'out.wav']);
+    if (remote) remote.release();
     M.FS.chdir('/');
     M.FS.unmount(dir);
     const problems = [];
     if (status !== -1) problems.push(`exit status ${status}`);
-    if (!/^a\.wav: /.test(mounted.mount.state.error || '')) problems.push(`error ${mounted.mount.state.error}`);
+    const error = cutAt === null ? /^[ab]\.wav: test: gone$/ : /^a\.wav: /;
+    if (!error.test(mounted.mount.state.error || '')) problems.push(`error ${mounted.mount.state.error}`);
     if (!sjis(Buffer.from(streams[2])).endsWith(WRITE_FAILED)) {
       problems.push(`stderr ${show(Buffer.from(streams[2]))}`);
     }
-    result('an input cut short after it was picked', problems);
-    console.log(`${problems.length ? 'FAIL' : 'ok  '} an input cut short after it was picked`);
+    result(label, problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} ${label}`);
   }
 
   // While duvox works on both inputs' windows, both next windows are on
@@ -557,9 +611,17 @@ try {
       at += length;
     }
     const blob = new Blob(parts);
+    const walks = [];
     for (const read of ['byob', 'chunks', 'slices']) {
       for (const window of [{min: 1, max: 1}, {min: 7, max: 7}, {min: 5, max: 64},
                             {min: 100, max: 4096}, {min: 4096, max: 65536}]) {
+        walks.push({read, window});
+        // Read in a Worker of its own, 1 to 3 windows ahead.
+        walks.push({read, window: {...window, ahead: 1 + walks.length % 3}, remote: reader});
+      }
+    }
+    for (const {read, window, remote} of walks) {
+      {
         const problems = [];
         const original = Read.sources[read];
         let flying = 0;
@@ -578,7 +640,7 @@ try {
           };
         };
         try {
-          const input = Read.open(blob, {read, window});
+          const input = Read.open(blob, {read, window, reader: remote});
           let at = 0;
           for (let step = 0; step < 300 && problems.length < 3; step++) {
             const where = random(12);
@@ -606,12 +668,69 @@ try {
           }
         } finally {
           Read.sources[read] = original;
+          if (remote) remote.release();
         }
-        const label = `windows of ${window.min} to ${window.max} bytes read as ${read}, walked`;
+        const label = `windows of ${window.min} to ${window.max} bytes read as ${read}` +
+                      (remote ? `, ${window.ahead} ahead in a Worker of its own` : '') + ', walked';
         result(label, problems);
         console.log(`${problems.length ? 'FAIL' : 'ok  '} ${label}`);
       }
     }
+  }
+
+  // In a Worker of its own, the reading goes on while duvox works and asks
+  // for nothing: `ahead` windows past the one in hand, no further; one more
+  // once duvox has taken one; none once its inputs are let go of (the read
+  // under way then ends, and no other starts).
+  {
+    const problems = [];
+    const bytes = Uint8Array.from({length: 100000}, (_, i) => (i * 7 + (i >> 9)) & 255);
+    const slices = Read.sources.slices;
+    const asked = [];
+    Read.sources.slices = (file) => {
+      const source = slices(file);
+      return {read: (position, ...rest) => {
+        asked.push(position);
+        return source.read(position, ...rest);
+      }};
+    };
+    const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
+    const windows = (n) => String(Array.from({length: n}, (_, k) => k * 1000));
+    try {
+      for (const ahead of [1, 2, 3]) {
+        asked.length = 0;
+        const pair = readerPair();
+        const input = Read.open(new Blob([bytes]),
+                                {read: 'slices', window: {min: 1000, max: 1000, ahead}, reader: pair});
+        await input.fill(0);
+        await settle();
+        if (String(asked) !== windows(1 + ahead)) {
+          problems.push(`${ahead} ahead, the first window in hand: read from ${asked}`);
+        }
+        await input.fill(1000);
+        await settle();
+        if (String(asked) !== windows(2 + ahead)) {
+          problems.push(`${ahead} ahead, the second in hand: read from ${asked}`);
+        }
+        const target = new Uint8Array(1000);
+        if (input.copy(target, 0, 1000, 1000) !== 1000 ||
+            !Buffer.from(target).equals(Buffer.from(bytes.subarray(1000, 2000)))) {
+          problems.push(`${ahead} ahead: the second window is not the file's`);
+        }
+        await input.fill(2000);
+        pair.release();
+        await settle();
+        await settle();
+        if (String(asked) !== windows(3 + ahead)) {
+          problems.push(`${ahead} ahead, let go of: read from ${asked}`);
+        }
+      }
+    } finally {
+      Read.sources.slices = slices;
+    }
+    result('reading ahead in a Worker of its own', problems);
+    console.log(`${problems.length ? 'FAIL' : 'ok  '} reading ahead in a Worker of its own, ` +
+                'while duvox asks for nothing, as far as it may and no further');
   }
 
   // Stand-ins for the storage behind a sink: a file in memory that fails
