@@ -150,6 +150,9 @@
 
   function workerReady(found, limit) {
     ways = found;
+    // How this browser's Worker reads and writes, for whoever looks into
+    // the page (its tests among them): say "byob access worker".
+    if (ways) document.documentElement.dataset.ways = [ways.read, ways.write, ways.reader].join(' ');
     memoryLimit = ways && ways.write === 'memory' ? limit : null;
     if (memoryLimit !== null) {
       say(waynote, 'このブラウザーでは出力をメモリーの中に作ります。作れる出力は ' +

@@ -359,7 +359,8 @@ class Suite:
         64 KiB: the next chunk's header lies across that boundary, where a
         reader that gets the file in blocks (a File's stream gives 64 KiB
         at a time) must join two. In the way the page reads by itself and
-        in the two that every engine has."""
+        in the two that every engine has, in a Worker of their own (as the
+        page reads wherever a Worker can start one) and in duvox's."""
         cases = [
             ("fmt", {
                 "a.wav": w.riff(w.chunk(b"junk", straddle_filler(STRADDLE - 12 - 8), pad=False),
@@ -374,14 +375,30 @@ class Suite:
             }),
         ]
         try:
-            for way in (None, "chunks", "slices"):
-                self.browser.open(self.url + (f"?test-read={way}" if way else ""))
+            for way, where in ((None, "worker"), ("chunks", "worker"), ("slices", "worker"),
+                               (None, "here")):
+                query = "&".join(([f"test-read={way}"] if way else []) +
+                                 (["test-reader=here"] if where == "here" else []))
+                self.browser.open(self.url + (f"?{query}" if query else ""))
+                self.case(f"ways: {query or 'as the page finds them'}: read in "
+                          + ("a Worker of their own" if where == "worker" else "duvox's Worker"),
+                          self.ways_taken, way, where)
                 for what, files in cases:
                     label = ("a pad-less odd chunk whose successor's header straddles 64 KiB: "
-                             f"{what}" + (f" (read as {way})" if way else ""))
+                             f"{what}" + (f" (read as {way})" if way else "")
+                             + (" (read in duvox's Worker)" if where == "here" else ""))
                     self.case(f"merge: {label}", self.same_as_console, label, files, "out.wav")
         finally:
             self.browser.open(self.url)
+
+    def ways_taken(self, read, where):
+        """The ways the page's Worker took, as it tells them: the way to
+        read that was forced, and where the inputs are read."""
+        script = "return document.documentElement.dataset.ways || ''"
+        self.browser.wait(lambda: self.browser.js(script), 30, "the Worker never ready")
+        ways = self.browser.js(script).split()
+        check(len(ways) == 3 and (read is None or ways[0] == read) and ways[2] == where,
+              f"ways {ways}, wanted {read or 'any'} to read, in {where}")
 
     def errors(self):
         """Every kind of refusal: duvox's own texts and status as the
