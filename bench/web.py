@@ -18,11 +18,15 @@ columns, alternating, one run of each a round:
             limit) another way by its test switches, the other way its
             best. A size the memory way cannot hold is skipped, with the
             page's own words;
+  here      (Chromium; --forced here) the same, its inputs read in
+            duvox's Worker instead of a reading Worker of their own;
   compare   (Chromium; --compare) another build of the site in a tab of its
             own, in its best ways: the A/B of a change;
   floor     a Worker of the best page's tab that reads both inputs and
             writes as many bytes as the output has, in the browser's best
-            ways, looking at no sample: what no page can beat.
+            ways, looking at no sample, in one thread: each block read, then
+            written. A page that reads in a Worker of its own while it
+            writes can come in under it.
 
 It prints one markdown table, a row a column: the medians of the page's
 and the floor's seconds, their ratio, the page's MB/s (of output), and how
@@ -37,7 +41,7 @@ tool's output, byte for byte.
   --engines E,...  chromium and/or firefox (default both); webkit (WebKitGTK)
                    also works
   --forced W,...   Chromium's forced columns (default chunks,slices,
-                   writable,memory; '' for none)
+                   writable,memory; also here; '' for none)
   --profile        where each page's Worker spends its time (timed inside
                    it, with worker.js served with a few lines added; the
                    built site itself is not changed)
@@ -74,7 +78,11 @@ BITS = 16
 MIB = 1 << 20
 # What the page's test switches can force, and how each is read back.
 FORCED = {"chunks": ("read", "chunks"), "slices": ("read", "slices"),
-          "writable": ("write", "writable"), "memory": ("write", "memory")}
+          "writable": ("write", "writable"), "memory": ("write", "memory"),
+          "here": ("reader", "here")}
+# The forced columns timed unless told: the slower ways a browser may make
+# the page take.
+FORCED_DEFAULT = ("chunks", "slices", "writable", "memory")
 ALSO = {"chunks": ("read", "chunks"), "slices": ("read", "slices"),
         "readersync": ("read", "readersync"),
         "writable": ("write", "writable"), "memory": ("write", "memory")}
@@ -343,6 +351,8 @@ class Column:
             return text + (", the compared build" if self.name == "compare" else "")
         if self.way[0] == "read":
             return f"**{self.way[1]}** + {write}"
+        if self.way[0] == "reader":
+            return f"{read} + {write}, read in **duvox's Worker**"
         return f"{read} + **{self.way[1]}**"
 
 
@@ -669,10 +679,11 @@ def main():
     parser.add_argument("--engines", default="chromium,firefox",
                         help="comma-separated: chromium, firefox, webkit "
                              "(default chromium,firefox)")
-    parser.add_argument("--forced", default=",".join(FORCED),
+    parser.add_argument("--forced", default=",".join(FORCED_DEFAULT),
                         help="the page's forced ways timed beside its best "
                              "(Chromium), comma-separated: "
-                             + ", ".join(FORCED) + " (default all)")
+                             + ", ".join(FORCED) + " (default "
+                             + ",".join(FORCED_DEFAULT) + ")")
     parser.add_argument("--compare", metavar="SITE",
                         help="another build of the site, timed in a tab of "
                              "its own in the same rounds (A/B of a change; "

@@ -14,7 +14,8 @@
 #   SIZE=S          the size when none is given (e.g. SIZE=8M for a smoke run)
 #   ENGINES=E,...   chromium and/or firefox (default both; webkit works too)
 #   FORCED=W,...    Chromium's forced ways (default chunks,slices,writable,
-#                   memory; FORCED= for none)
+#                   memory; also here: the inputs read in duvox's Worker;
+#                   FORCED= for none)
 #   COMPARE=dir     another built site, timed in the same rounds (Chromium)
 #   PROFILE=1       also where each page's Worker spends its time
 #   ALSO=W,...      more floors (chunks, slices, readersync, writable, memory)

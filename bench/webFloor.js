@@ -1,8 +1,11 @@
-// The browser's floor for a merge: what the page's merge could not beat
-// whatever it did inside. It reads both inputs once, block by block side by
-// side as a merge does (the next block of each read at once), and writes as
-// many bytes as the output has (the longer input's own bytes) to where the
-// page keeps its output. No sample is looked at. Like the page, it flushes
+// The browser's floor for a merge: the browser's own reading and writing
+// of a merge's bytes, with nothing done in between. It reads both inputs
+// once, block by block side by side as a merge does (the next block of each
+// read at once), and writes as many bytes as the output has (the longer
+// input's own bytes) to where the page keeps its output, one block after
+// the other in this one thread: a block is written once it is read, and the
+// next is read once it is written. No sample is looked at. (A page that
+// reads in a Worker of its own while it writes can come in under it.) Like the page, it flushes
 // an access handle before closing it: each engine then has the file on its
 // disk, whatever its close() would have done unflushed (Chromium's costs as
 // much as the flush).

@@ -510,10 +510,14 @@ try {
     const c = prepared.find((p) => p.label === '16-bit, first longer');
     const whole = await fs.openAsBlob(path.join(c.folder, c.in1));
     const cut = cutAt === null ? whole : whole.slice(0, cutAt);
-    let reads = 0;
+    let struck = false;
     const liar = {name: c.in1, size: whole.size, slice: (...a) => {
-      // The reading Worker stops answering after the input's first reads.
-      if (cutAt === null && ++reads === 3) setTimeout(() => remote.fail('test: gone'), 0);
+      // The reading Worker fails once the merge is well under way (the
+      // inspections read no further than the first few windows).
+      if (cutAt === null && a[0] >= 8000 && !struck) {
+        struck = true;
+        setTimeout(() => remote.fail('test: gone'), 0);
+      }
       return cut.slice(...a);
     }};
     const dir = '/changed' + (++runs);
