@@ -318,9 +318,11 @@ async function start() {
   const found = {read: self.duvoxWays.readWay(),
                  write: await self.duvoxWays.writeWay(settings.probe)};
   ways = {read: force.read || found.read, write: force.write || found.write};
-  if (force.reader !== 'here') reader = await readerStart();
-  ways.reader = reader ? 'worker' : 'here';
+  // The reading Worker starts while duvox's module compiles.
+  const starting = force.reader !== 'here' ? readerStart() : null;
   await moduleGet();
+  reader = await starting;
+  ways.reader = reader ? 'worker' : 'here';
   post({type: MSG.READY, ways,
         memoryLimit: ways.write === 'memory' ? memoryLimit() : null});
 }

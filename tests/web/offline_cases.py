@@ -211,7 +211,8 @@ class Offline:
 
     def merges_offline(self, label, urls=None):
         """With the server stopped, loads the page (at each of `urls`) again
-        and merges the shipped examples; the server comes back after."""
+        and merges the shipped examples, the inputs read in a Worker of
+        their own; the server comes back after."""
         self.server.close()
         try:
             for url in urls or [self.suite.url]:
@@ -219,6 +220,9 @@ class Offline:
                 self.settled(lambda: self.b.js("return document.getElementById('merge') !== null"),
                              30, f"{url} did not load from its service worker")
                 self.suite.same_as_console(label, self.examples(), "out.wav")
+                # Its reading Worker came from the service worker too.
+                ways = self.b.js("return document.documentElement.dataset.ways || ''")
+                check(ways.endswith(" worker"), f"offline, the Worker took {ways!r}")
         finally:
             self.server.reopen()
 
