@@ -516,7 +516,7 @@ try {
       // inspections read no further than the first few windows).
       if (cutAt === null && a[0] >= 8000 && !struck) {
         struck = true;
-        setTimeout(() => remote.fail('test: gone'), 0);
+        remote.fail('test: gone');
       }
       return cut.slice(...a);
     }};
@@ -698,7 +698,14 @@ try {
         return source.read(position, ...rest);
       }};
     };
-    const settle = () => new Promise((resolve) => setTimeout(resolve, 30));
+    // Waits for the reads a step should start (however loaded the
+    // machine), then a while longer for any it should not.
+    const settle = async (n) => {
+      for (const end = Date.now() + 5000; asked.length < n && Date.now() < end;) {
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
+      await new Promise((resolve) => setTimeout(resolve, 30));
+    };
     const windows = (n) => String(Array.from({length: n}, (_, k) => k * 1000));
     try {
       for (const ahead of [1, 2, 3]) {
@@ -707,12 +714,12 @@ try {
         const input = Read.open(new Blob([bytes]),
                                 {read: 'slices', window: {min: 1000, max: 1000, ahead}, reader: pair});
         await input.fill(0);
-        await settle();
+        await settle(1 + ahead);
         if (String(asked) !== windows(1 + ahead)) {
           problems.push(`${ahead} ahead, the first window in hand: read from ${asked}`);
         }
         await input.fill(1000);
-        await settle();
+        await settle(2 + ahead);
         if (String(asked) !== windows(2 + ahead)) {
           problems.push(`${ahead} ahead, the second in hand: read from ${asked}`);
         }
@@ -723,8 +730,8 @@ try {
         }
         await input.fill(2000);
         pair.release();
-        await settle();
-        await settle();
+        await settle(3 + ahead);
+        await settle(3 + ahead);
         if (String(asked) !== windows(3 + ahead)) {
           problems.push(`${ahead} ahead, let go of: read from ${asked}`);
         }
