@@ -141,6 +141,22 @@ self.duvoxRead = (() => {
     }),
   };
 
+  // What both ways of reading serve from: the window `w`, `w.length`
+  // bytes of the file from `w.start` on, held in `buffer`. windowCopy()
+  // is an input's copy(): what the window holds from `at` on, at most
+  // `length` bytes, into `target` at `offset`; the count.
+  function windowHolds(w, at) {
+    return at >= w.start && at < w.start + w.length;
+  }
+
+  function windowCopy(w, buffer, target, offset, length, at) {
+    if (!windowHolds(w, at) || length <= 0) return 0;
+    const from = at - w.start;
+    const count = Math.min(length, w.length - from);
+    target.set(new Uint8Array(buffer, from, count), offset);
+    return count;
+  }
+
   function sizes(window = {}) {
     const min = window.min || WINDOW_MIN;
     return {min, max: Math.max(window.max || WINDOW_MAX, min),
@@ -176,7 +192,7 @@ self.duvoxRead = (() => {
       size,
 
       mustWait(at) {
-        return at < size && !(at >= w.start && at < w.start + w.length);
+        return at < size && !windowHolds(w, at);
       },
 
       // Fills the window with the bytes from `at` on. A read where this
@@ -217,11 +233,7 @@ self.duvoxRead = (() => {
       },
 
       copy(target, offset, length, at) {
-        if (at < w.start || at >= w.start + w.length || length <= 0) return 0;
-        const from = at - w.start;
-        const count = Math.min(length, w.length - from);
-        target.set(new Uint8Array(buffer, from, count), offset);
-        return count;
+        return windowCopy(w, buffer, target, offset, length, at);
       },
 
       forget() {
@@ -376,7 +388,7 @@ self.duvoxRead = (() => {
         size,
 
         mustWait(at) {
-          return at < size && !(at >= w.start && at < w.start + w.length);
+          return at < size && !windowHolds(w, at);
         },
 
         // Takes the window that holds `at` once it is come: one read ahead
@@ -418,11 +430,7 @@ self.duvoxRead = (() => {
         },
 
         copy(target, offset, length, at) {
-          if (at < w.start || at >= w.start + w.length || length <= 0) return 0;
-          const from = at - w.start;
-          const count = Math.min(length, w.length - from);
-          target.set(new Uint8Array(w.buffer, from, count), offset);
-          return count;
+          return windowCopy(w, w.buffer, target, offset, length, at);
         },
 
         forget() {

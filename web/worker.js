@@ -296,11 +296,8 @@ async function readerStart() {
     // The run under way fails to read; the next ones read here.
     if (reader === client) reader = null;
   };
-  let timer;
   const answered = await Promise.race([
-    client.ready,
-    new Promise((resolve) => { timer = setTimeout(resolve, READER_WAIT, false); })]);
-  clearTimeout(timer);
+    client.ready, self.duvoxCommon.sleep(READER_WAIT).then(() => false)]);
   if (!answered) {
     worker.terminate();
     return null;
