@@ -315,11 +315,12 @@ async function start() {
   const found = {read: self.duvoxWays.readWay(),
                  write: await self.duvoxWays.writeWay(settings.probe)};
   ways = {read: force.read || found.read, write: force.write || found.write};
-  // The reading Worker starts while duvox's module compiles.
-  const starting = force.reader !== 'here' ? readerStart() : null;
-  await moduleGet();
-  reader = await starting;
+  // The reading Worker is started and has answered before duvox's module
+  // loads: Firefox, starting it during the module's importScripts(), once
+  // left this Worker never ready.
+  if (force.reader !== 'here') reader = await readerStart();
   ways.reader = reader ? 'worker' : 'here';
+  await moduleGet();
   post({type: MSG.READY, ways,
         memoryLimit: ways.write === 'memory' ? memoryLimit() : null});
 }
