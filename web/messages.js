@@ -1,16 +1,26 @@
-// The messages between the page (page.js) and its Worker (worker.js),
-// written down once; both load this file and name each kind by it.
+// The messages between the page (page.js, through pageBridge.js), its
+// Worker (worker.js) and the reading Worker (pageReader.js), written down
+// once; each loads this file and names each kind by it. (The reading
+// Worker's own messages with the page's Worker are pageFsRead.js's.)
 //
 // The page to its Worker:
-//   INIT     {type, force: {read, write}, test: {fault, memoryLimit}, probe}
+//   INIT     {type, force: {read, write, reader}, test: {fault, memoryLimit},
+//            probe, reader}
 //            once, first. `force` and `test` come from the page's test-only
 //            switches; `probe` is the name the Worker's probe of the ways to
 //            write starts with (the page sweeps what a Worker gone mid-probe
-//            left by it).
+//            left by it); `reader`, where there is one, the MessagePort to
+//            the reading Worker (pageReader.js), which reads the inputs.
 //   RUN      {type, id, in1, in2, outName, store, anyPcm}
 //            a merge: the two File objects, the output's name, the name
 //            the output is stored under in the origin-private file system,
 //            and whether duvox runs with --any-pcm.
+//   READER_FAILED  {type, message}   the reading Worker failed: the run
+//            under way fails to read, and the next ones read in the Worker.
+//
+// The page to the reading Worker, once, first:
+//   PORT     {type, fault}, with the MessagePort whose other end the page's
+//            Worker has; `fault`, the page's test-only fault
 //
 // The Worker to the page (every message of a run carries its id; the page
 // takes none of an older run):
@@ -46,6 +56,8 @@
 self.duvoxMessages = Object.freeze({
   INIT: 'init',
   RUN: 'run',
+  READER_FAILED: 'reader-failed',
+  PORT: 'port',
   READY: 'ready',
   UNSUPPORTED: 'unsupported',
   TEXT: 'text',

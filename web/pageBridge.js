@@ -5,12 +5,21 @@
 // started again when it is next needed. page.js, which owns the runs,
 // talks to the Worker through it only.
 //
+// Beside each Worker it starts the reading Worker (pageReader.js), which
+// reads the inputs ahead on a thread of its own, and joins the two by a
+// MessageChannel; it stops with the Worker. The page starts it, not the
+// Worker: a Worker that starts one of its own can hang for good in
+// Firefox, inside the new Worker's constructor. Should the reading Worker
+// fail, the Worker is told (its run fails to read; the next ones read
+// where duvox runs).
+//
 // Uses: messages.js (self.duvoxMessages).
 //
 //   const bridge = self.duvoxBridge.create({init, tab, onReady, onRun,
 //                                           onFault, onUnsupported})
 //     init           what the Worker's INIT carries besides its probe
-//                    ({force, test}: the page's test-only switches)
+//                    ({force, test}: the page's test-only switches;
+//                    force.reader 'here' starts no reading Worker)
 //     tab            the tab's name, which the probe's name carries
 //     onReady(ways, memoryLimit)   the Worker is ready (ways: {read, write})
 //     onRun(m)       a message of a run (TEXT, PROGRESS, END)
@@ -36,13 +45,13 @@ self.duvoxBridge = (() => {
   const PROBE_PREFIX = 'duvox-probe-';
 
   function create({init, tab, onReady, onRun, onFault, onUnsupported}) {
-    let current = null;  // {worker: Worker, number, ready, probe}
+    let current = null;  // {worker: Worker, reading: Worker or null, number, ready, probe}
     let started = 0;
 
     function start() {
       if (current) return;
       const number = ++started;
-      const me = {worker: new Worker('worker.js'), number, ready: false,
+      const me = {worker: new Worker('worker.js'), reading: null, number, ready: false,
                   probe: PROBE_PREFIX + tab + '-' + number + '-'};
       current = me;
       me.worker.onmessage = (event) => {
@@ -52,7 +61,39 @@ self.duvoxBridge = (() => {
         event.preventDefault();
         if (current === me) failed(me, event.message || 'the Worker stopped');
       };
-      me.worker.postMessage(Object.assign({type: MSG.INIT, probe: me.probe}, init));
+      const message = Object.assign({type: MSG.INIT, probe: me.probe}, init);
+      const port = readingStart(me);
+      if (port) message.reader = port;
+      me.worker.postMessage(message, port ? [port] : []);
+    }
+
+    // The reading Worker for `me`, and the port the Worker talks to it by;
+    // null where a test reads where duvox runs, or the browser would not
+    // start it (the Worker then reads the inputs itself).
+    function readingStart(me) {
+      if (init.force && init.force.reader === 'here') return null;
+      if (typeof MessageChannel !== 'function') return null;
+      let reading;
+      try {
+        reading = new Worker('pageReader.js');
+      } catch (e) {
+        return null;
+      }
+      const channel = new MessageChannel();
+      reading.onerror = (event) => {
+        event.preventDefault();
+        if (me.reading !== reading) return;
+        me.reading = null;
+        reading.terminate();
+        if (current === me) {
+          me.worker.postMessage({type: MSG.READER_FAILED,
+                                 message: event.message || 'the reading Worker stopped'});
+        }
+      };
+      reading.postMessage({type: MSG.PORT, fault: init.test && init.test.fault},
+                          [channel.port2]);
+      me.reading = reading;
+      return channel.port1;
     }
 
     function heard(me, m) {
@@ -81,6 +122,8 @@ self.duvoxBridge = (() => {
       if (!me) return false;
       current = null;
       me.worker.terminate();
+      if (me.reading) me.reading.terminate();
+      me.reading = null;
       const again = restart && me.ready;
       if (again) start();
       return again;

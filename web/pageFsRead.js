@@ -17,11 +17,12 @@
 // Where the reading happens. A read of a File's stream hands over its bytes
 // in the reading thread's own tasks, and the Worker that runs duvox has
 // tasks only while duvox sleeps: reading there, a window read ahead moves
-// on only between duvox's waits, not while it works or writes. So where the
-// browser lets a Worker start another, the windows are read in a Worker of
-// their own (pageReader.js: serve() below), several ahead of each input, and
-// handed over without a copy (their buffers are transferred there and back);
-// elsewhere, in duvox's own Worker, one window ahead.
+// on only between duvox's waits, not while it works or writes. So the
+// windows are read in a Worker of their own (pageReader.js: serve() below),
+// which the page starts beside duvox's and joins to it by a MessageChannel,
+// several ahead of each input, and handed over without a copy (their
+// buffers are transferred there and back); where there is no such Worker,
+// in duvox's own Worker, one window ahead.
 //
 //   self.duvoxRead.open(file, {read, window: {min, max, ahead}, reader})
 //                      -> an input (`reader`: a remote(), or none to read
@@ -37,9 +38,10 @@
 //                        waits
 //     forget()           an empty window (after a fill that failed)
 //   self.duvoxRead.remote(port)   the side of duvox's Worker, for a port to
-//                      the reading Worker (the Worker itself, or a
-//                      MessagePort): {ready, open(file, options), release(),
-//                      fail(why)}; `ready` resolves to whether the reading
+//                      the reading Worker (a MessagePort, or anything with
+//                      its postMessage and onmessage): {ready,
+//                      open(file, options), release(), fail(why)};
+//                      `ready` resolves to whether the reading
 //                      Worker answered, release() lets go of every input
 //                      opened through it, fail() ends them all with `why`
 //   self.duvoxRead.serve(port)    the reading Worker's side

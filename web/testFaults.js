@@ -1,13 +1,35 @@
-// Faults for the page's tests only (the switch ?test-fault=die|hang): the
-// Worker loads this file only when a test asks.
+// Faults for the page's tests only (the switch ?test-fault=die|hang|reader):
+// the Worker, or the reading Worker, loads this file only when a test asks.
 //
 //   self.duvoxTestFaults.set(sink, fault, after)
 //     fails the run's writes to `sink` (pageFsSinks.js) from `after` bytes on:
 //     'die' throws in the Worker where nothing catches it, and it stops;
 //     'hang' just stops. The output then waits for good.
+//   self.duvoxTestFaults.readerDies(port)
+//     the reading Worker's port (pageFsRead.js's serve()), which throws in
+//     that Worker where nothing catches it once it has sent a few windows
+//     (the page then tells the other Worker that it failed)
 'use strict';
 
 self.duvoxTestFaults = {
+  readerDies(port) {
+    const WINDOWS = 6;
+    let sent = 0;
+    return {
+      postMessage(message, transfer) {
+        port.postMessage(message, transfer);
+        if (message.type === 'window' && ++sent === WINDOWS) {
+          setTimeout(() => {
+            throw new Error('test: the reading Worker dies');
+          });
+        }
+      },
+      set onmessage(handler) {
+        port.onmessage = handler;
+      },
+    };
+  },
+
   set(sink, fault, after) {
     const {write, busy, settled} = sink;
     let struck = false;

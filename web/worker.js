@@ -10,8 +10,9 @@
 // pass) is picture.js's. duvox's file system is pageFs.js (inside
 // duvox.js), which reads the inputs with pageFsRead.js and writes through
 // the sinks of pageFsSinks.js; both load before duvox.js. The inputs are
-// read in a Worker of their own (pageReader.js) where the browser lets this
-// one start it: see pageFsRead.js for why.
+// read in a Worker of their own (pageReader.js), which the page starts
+// beside this one and joins to it (INIT's `reader`): see pageFsRead.js for
+// why.
 'use strict';
 
 importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js',
@@ -26,7 +27,7 @@ let runs = 0;
 let runId = null;                   // the run the texts and progress belong to
 let settings = {force: {}, test: {}};
 let ways = null;
-let reader = null;                  // the reading Worker's side here, or null
+let reader = null;                  // the reading Worker's side here, or null (read here)
 
 // The largest output the memory sink holds. The browser keeps it as Blobs,
 // apart from the Worker's heap, but in memory all the same: a phone's tab
@@ -36,7 +37,7 @@ const MEMORY_LIMIT = 512 * 1024 * 1024;
 const WRITABLE_QUEUE = 8 * 1024 * 1024;
 // Where a test's fault strikes: this many bytes into the output.
 const FAULT_AFTER = 1024 * 1024;
-// How long the reading Worker may take to start before the inputs are
+// How long the reading Worker may take to answer before the inputs are
 // read here instead.
 const READER_WAIT = 10000;
 
@@ -182,7 +183,7 @@ async function sinkOpen(store) {
                                       WRITABLE_QUEUE);
     }
   }
-  if (settings.test.fault) {
+  if (settings.test.fault === 'die' || settings.test.fault === 'hang') {
     importScripts('testFaults.js');
     self.duvoxTestFaults.set(sink, settings.test.fault, FAULT_AFTER);
   }
@@ -278,34 +279,21 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
         reason: state.error || failure ? null : reason});
 }
 
-// The reading Worker, started and answering; null where this browser
-// gives a Worker no Worker of its own, or it does not start (the inputs
-// are then read here).
-async function readerStart() {
-  if (typeof Worker !== 'function') return null;
-  let worker;
-  try {
-    worker = new Worker('pageReader.js');
-  } catch (e) {
-    return null;
-  }
-  const client = self.duvoxRead.remote(worker);
-  worker.onerror = (event) => {
-    event.preventDefault();
-    client.fail('the reading Worker failed: ' + (event.message || 'no message'));
-    // The run under way fails to read; the next ones read here.
-    if (reader === client) reader = null;
-  };
+// Joins the reading Worker over `port`: `reader` is its side here from
+// now on, unless it fails or does not answer in time (the inputs are then
+// read here). No run comes before the Worker is ready.
+async function readerJoin(port) {
+  const client = self.duvoxRead.remote(port);
+  reader = client;
   const answered = await Promise.race([
     client.ready, self.duvoxCommon.sleep(READER_WAIT).then(() => false)]);
   if (!answered) {
-    worker.terminate();
-    return null;
+    port.close();
+    if (reader === client) reader = null;
   }
-  return client;
 }
 
-async function start() {
+async function start(port) {
   const missing = unsupported();
   if (missing) {
     post({type: MSG.UNSUPPORTED, what: missing});
@@ -315,12 +303,11 @@ async function start() {
   const found = {read: self.duvoxWays.readWay(),
                  write: await self.duvoxWays.writeWay(settings.probe)};
   ways = {read: force.read || found.read, write: force.write || found.write};
-  // The reading Worker is started and has answered before duvox's module
-  // loads: Firefox, starting it during the module's importScripts(), once
-  // left this Worker never ready.
-  if (force.reader !== 'here') reader = await readerStart();
-  ways.reader = reader ? 'worker' : 'here';
+  // The reading Worker answers while the module loads.
+  const joining = port ? readerJoin(port) : null;
   await moduleGet();
+  await joining;
+  ways.reader = reader ? 'worker' : 'here';
   post({type: MSG.READY, ways,
         memoryLimit: ways.write === 'memory' ? memoryLimit() : null});
 }
@@ -330,7 +317,14 @@ self.onmessage = async (event) => {
   if (message.type === MSG.INIT) {
     settings = {force: message.force || {}, test: message.test || {},
                 probe: message.probe || 'duvox-probe-'};
-    start().catch((e) => post({type: MSG.FAULT, id: null, message: errorText(e)}));
+    start(message.reader || null).catch((e) => post({type: MSG.FAULT, id: null, message: errorText(e)}));
+    return;
+  }
+  if (message.type === MSG.READER_FAILED) {
+    // The run under way fails to read; the next ones read here.
+    const failed = reader;
+    reader = null;
+    if (failed) failed.fail('the reading Worker failed: ' + message.message);
     return;
   }
   if (message.type !== MSG.RUN) return;

@@ -147,6 +147,24 @@ class Runs:
         self.nothing_stored(f"after {want}")
         self.next_merge_works(want)
 
+    def reader_fails(self):
+        """The reading Worker dies part way through a merge: duvox's read
+        fails there, so the run ends as duvox ends on a file it cannot read
+        (exit status -1, the page's line about the file), with nothing
+        offered or kept; the next merge reads in duvox's Worker, and works."""
+        self.open("?test-fault=reader")
+        wait(lambda: self.b.js("return (document.documentElement.dataset.ways || '')"
+                               ".endsWith(' worker')"), 30, "no reading Worker at the start")
+        long_, short = self.big_pair("reader", FAULT_DATA, FAULT_DATA // 2)
+        self.b.pick(short, long_, "out.wav")
+        end, exit_, text, notice = self.suite.merge(seconds=120)
+        check(end == "exit" and exit_ == -1, f"the run ended {end!r} {exit_}: {notice} {text!r}")
+        check("A file could not be read or written" in notice
+              and "test: the reading Worker dies" in notice, f"the line: {notice!r}")
+        self.nothing_offered("a reading Worker that died")
+        self.nothing_stored("after the reading Worker died")
+        self.next_merge_works("reader")
+
     def cancel(self):
         """Cancel part way through a long merge."""
         self.open()
@@ -550,6 +568,7 @@ class Runs:
         s.case("run: a Worker that dies mid-merge", self.worker_fails, "?test-fault=die", "fault")
         s.case("run: a Worker that hangs, with a short watchdog", self.worker_fails,
                "?test-fault=hang&test-watchdog=2000", "hung")
+        s.case("run: the reading Worker dies mid-merge", self.reader_fails)
         s.case("run: Cancel mid-merge", self.cancel)
         s.case("run: the page refuses (memory limit, '/')", self.refusals)
         s.case("run: a refused merge keeps the last good output", self.refused_keeps)
