@@ -23,11 +23,12 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Test programs run through the Wine of the same width where one is
 # installed (CTest and gtest_discover_tests both go through this emulator):
-# the 32-bit loader for the 32-bit build, wine64 for the 64-bit one.
+# the 32-bit loader for the 32-bit build, wine64 for the 64-bit one, by way
+# of wineStart.sh, which starts a program again that Wine failed to start.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR AND DUVOX_MINGW_BITS)
   include(${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
   duvox_find_wine(${DUVOX_MINGW_BITS})
   if(DUVOX_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${DUVOX_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR /bin/sh ${CMAKE_CURRENT_LIST_DIR}/wineStart.sh ${DUVOX_WINE})
   endif()
 endif()
