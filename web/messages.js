@@ -9,8 +9,9 @@
 //            once, first. `force` and `test` come from the page's test-only
 //            switches; `probe` is the name the Worker's probe of the ways to
 //            write starts with (the page sweeps what a Worker gone mid-probe
-//            left by it); `reader`, where there is one, the MessagePort to
-//            the reading Worker (pageReader.js), which reads the inputs.
+//            left by it); `reader`, whether the reading Worker
+//            (pageReader.js) is there to read the inputs: its messages
+//            then come and go as READING.
 //   RUN      {type, id, in1, in2, outName, store, anyPcm}
 //            a merge: the two File objects, the output's name, the name
 //            the output is stored under in the origin-private file system,
@@ -18,9 +19,16 @@
 //   READER_FAILED  {type, message}   the reading Worker failed: the run
 //            under way fails to read, and the next ones read in the Worker.
 //
+// Between the Worker and the reading Worker, both ways, through the page
+// (pageBridge.js), which moves the buffer along:
+//   READING  {type, m}, where `m` is one of pageFsRead.js's messages; the
+//            reading Worker sends and takes `m` as it is, the Worker in
+//            this wrapping. (Not a MessageChannel between the two: in
+//            Firefox, passing the windows by one made a merge of two
+//            1 GiB files take 40 s instead of 5.)
+//
 // The page to the reading Worker, once, first:
-//   PORT     {type, fault}, with the MessagePort whose other end the page's
-//            Worker has; `fault`, the page's test-only fault
+//   READER_INIT  {type, fault}   `fault`: the page's test-only fault
 //
 // The Worker to the page (every message of a run carries its id; the page
 // takes none of an older run):
@@ -57,7 +65,8 @@ self.duvoxMessages = Object.freeze({
   INIT: 'init',
   RUN: 'run',
   READER_FAILED: 'reader-failed',
-  PORT: 'port',
+  READING: 'reading',
+  READER_INIT: 'reader-init',
   READY: 'ready',
   UNSUPPORTED: 'unsupported',
   TEXT: 'text',

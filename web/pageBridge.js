@@ -6,8 +6,9 @@
 // talks to the Worker through it only.
 //
 // Beside each Worker it starts the reading Worker (pageReader.js), which
-// reads the inputs ahead on a thread of its own, and joins the two by a
-// MessageChannel; it stops with the Worker. The page starts it, not the
+// reads the inputs ahead on a thread of its own, and passes the messages
+// between the two on (READING, in messages.js), moving each window's
+// buffer along; it stops with the Worker. The page starts it, not the
 // Worker: a Worker that starts one of its own can hang for good in
 // Firefox, inside the new Worker's constructor. Should the reading Worker
 // fail, the Worker is told (its run fails to read; the next ones read
@@ -61,25 +62,30 @@ self.duvoxBridge = (() => {
         event.preventDefault();
         if (current === me) failed(me, event.message || 'the Worker stopped');
       };
-      const message = Object.assign({type: MSG.INIT, probe: me.probe}, init);
-      const port = readingStart(me);
-      if (port) message.reader = port;
-      me.worker.postMessage(message, port ? [port] : []);
+      readingStart(me);
+      me.worker.postMessage(Object.assign({type: MSG.INIT, probe: me.probe, reader: !!me.reading},
+                                          init));
     }
 
-    // The reading Worker for `me`, and the port the Worker talks to it by;
-    // null where a test reads where duvox runs, or the browser would not
-    // start it (the Worker then reads the inputs itself).
+    // The buffer a reading message carries, to move along with it.
+    const moved = (m) => (m && m.buffer instanceof ArrayBuffer ? [m.buffer] : []);
+
+    // The reading Worker for `me`, unless a test reads where duvox runs or
+    // the browser would not start it (the Worker then reads the inputs
+    // itself).
     function readingStart(me) {
-      if (init.force && init.force.reader === 'here') return null;
-      if (typeof MessageChannel !== 'function') return null;
+      if (init.force && init.force.reader === 'here') return;
       let reading;
       try {
         reading = new Worker('pageReader.js');
       } catch (e) {
-        return null;
+        return;
       }
-      const channel = new MessageChannel();
+      reading.onmessage = (event) => {
+        if (me.reading === reading && current === me) {
+          me.worker.postMessage({type: MSG.READING, m: event.data}, moved(event.data));
+        }
+      };
       reading.onerror = (event) => {
         event.preventDefault();
         if (me.reading !== reading) return;
@@ -90,10 +96,8 @@ self.duvoxBridge = (() => {
                                  message: event.message || 'the reading Worker stopped'});
         }
       };
-      reading.postMessage({type: MSG.PORT, fault: init.test && init.test.fault},
-                          [channel.port2]);
+      reading.postMessage({type: MSG.READER_INIT, fault: init.test && init.test.fault});
       me.reading = reading;
-      return channel.port1;
     }
 
     function heard(me, m) {
@@ -107,6 +111,9 @@ self.duvoxBridge = (() => {
           return;
         case MSG.FAULT:
           failed(me, m.message);
+          return;
+        case MSG.READING:
+          if (me.reading) me.reading.postMessage(m.m, moved(m.m));
           return;
         default:
           onRun(m);

@@ -19,7 +19,7 @@
 // tasks only while duvox sleeps: reading there, a window read ahead moves
 // on only between duvox's waits, not while it works or writes. So the
 // windows are read in a Worker of their own (pageReader.js: serve() below),
-// which the page starts beside duvox's and joins to it by a MessageChannel,
+// which the page starts beside duvox's and whose messages it passes on,
 // several ahead of each input, and handed over without a copy (their
 // buffers are transferred there and back); where there is no such Worker,
 // in duvox's own Worker, one window ahead.
@@ -38,8 +38,8 @@
 //                        waits
 //     forget()           an empty window (after a fill that failed)
 //   self.duvoxRead.remote(port)   the side of duvox's Worker, for a port to
-//                      the reading Worker (a MessagePort, or anything with
-//                      its postMessage and onmessage): {ready,
+//                      the reading Worker (anything with a Worker's
+//                      postMessage and onmessage): {ready,
 //                      open(file, options), release(), fail(why)};
 //                      `ready` resolves to whether the reading
 //                      Worker answered, release() lets go of every input

@@ -11,8 +11,8 @@
 // duvox.js), which reads the inputs with pageFsRead.js and writes through
 // the sinks of pageFsSinks.js; both load before duvox.js. The inputs are
 // read in a Worker of their own (pageReader.js), which the page starts
-// beside this one and joins to it (INIT's `reader`): see pageFsRead.js for
-// why.
+// beside this one (INIT's `reader`) and whose messages it passes on
+// (READING): see pageFsRead.js for why.
 'use strict';
 
 importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js',
@@ -279,21 +279,27 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
         reason: state.error || failure ? null : reason});
 }
 
-// Joins the reading Worker over `port`: `reader` is its side here from
-// now on, unless it fails or does not answer in time (the inputs are then
-// read here). No run comes before the Worker is ready.
-async function readerJoin(port) {
-  const client = self.duvoxRead.remote(port);
+// The reading Worker's messages, as pageFsRead.js's remote() takes them:
+// they come and go through the page.
+const readerPort = {
+  onmessage: null,
+  postMessage(m, transfer) {
+    self.postMessage({type: MSG.READING, m}, transfer || []);
+  },
+};
+
+// Joins the reading Worker: `reader` is its side here from now on, unless
+// it fails or does not answer in time (the inputs are then read here). No
+// run comes before this Worker is ready.
+async function readerJoin() {
+  const client = self.duvoxRead.remote(readerPort);
   reader = client;
   const answered = await Promise.race([
     client.ready, self.duvoxCommon.sleep(READER_WAIT).then(() => false)]);
-  if (!answered) {
-    port.close();
-    if (reader === client) reader = null;
-  }
+  if (!answered && reader === client) reader = null;
 }
 
-async function start(port) {
+async function start(joining) {
   const missing = unsupported();
   if (missing) {
     post({type: MSG.UNSUPPORTED, what: missing});
@@ -304,7 +310,6 @@ async function start(port) {
                  write: await self.duvoxWays.writeWay(settings.probe)};
   ways = {read: force.read || found.read, write: force.write || found.write};
   // The reading Worker answers while the module loads.
-  const joining = port ? readerJoin(port) : null;
   await moduleGet();
   await joining;
   ways.reader = reader ? 'worker' : 'here';
@@ -317,7 +322,13 @@ self.onmessage = async (event) => {
   if (message.type === MSG.INIT) {
     settings = {force: message.force || {}, test: message.test || {},
                 probe: message.probe || 'duvox-probe-'};
-    start(message.reader || null).catch((e) => post({type: MSG.FAULT, id: null, message: errorText(e)}));
+    // (Joined at once: its first answer may come before anything else.)
+    const joining = message.reader ? readerJoin() : null;
+    start(joining).catch((e) => post({type: MSG.FAULT, id: null, message: errorText(e)}));
+    return;
+  }
+  if (message.type === MSG.READING) {
+    if (readerPort.onmessage) readerPort.onmessage({data: message.m});
     return;
   }
   if (message.type === MSG.READER_FAILED) {
