@@ -32,6 +32,10 @@ self.duvoxVersion = (() => {
   let say;
 
   const TAKE_MS = 10000;
+  const SETTLE_MS = 1000;
+
+  const loaded = () => (document.readyState === 'complete' ? Promise.resolve() :
+      new Promise((resolve) => window.addEventListener('load', resolve, {once: true})));
 
   function updateSay(others) {
     if (others) {
@@ -69,9 +73,16 @@ self.duvoxVersion = (() => {
       updateSay(m ? m.others : 0);
       keepOn();
     };
-    giveUp = setTimeout(() => answered(null), TAKE_MS);
-    channel.port1.onmessage = (event) => answered(event.data);
-    waiting.postMessage({type: MSG.TAKE}, [channel.port2]);
+    // Asked once the page has loaded and its last requests (its icon, the
+    // manifest) are done: Chromium lets the new version take over only
+    // once this version's service worker is idle, and a request that was
+    // still under way when it was asked made it check again ten seconds
+    // later, or not for half a minute and more.
+    loaded().then(() => sleep(SETTLE_MS)).then(() => {
+      giveUp = setTimeout(() => answered(null), TAKE_MS);
+      channel.port1.onmessage = (event) => answered(event.data);
+      waiting.postMessage({type: MSG.TAKE}, [channel.port2]);
+    });
   }
 
   // Finds the service worker that serves this page, or registers it, and
@@ -93,9 +104,7 @@ self.duvoxVersion = (() => {
 
   function registered(sw) {
     if (ownController()) return sw.getRegistration();
-    const loaded = document.readyState === 'complete' ? Promise.resolve() :
-        new Promise((resolve) => window.addEventListener('load', resolve, {once: true}));
-    return loaded.then(() => sleep(REGISTER_AFTER_LOAD_MS))
+    return loaded().then(() => sleep(REGISTER_AFTER_LOAD_MS))
         .then(() => sw.register(SW_URL, {updateViaCache: 'none'}));
   }
 
