@@ -15,10 +15,13 @@
 # build, whatever a cache holds. index.html keeps its name: it is the one
 # entry to the site. sw.js (the template, rewritten the same way) keeps
 # its name too, as a service worker must, and lists every file with its
-# SHA-256.
+# SHA-256. It loads nothing: each line "//@inline NAME" of the template is
+# replaced by the text of NAME, a script of STAGE ("export " dropped where
+# a line begins with it; a script that imports cannot be put there).
 #
 # The version is the first 16 hex digits of the SHA-256 of a listing of
-# the template's SHA-256 and each file's name and SHA-256, the names in
+# the SHA-256 of the template with the scripts it takes in and each
+# file's name and SHA-256, the names in
 # byte order: no time, folder or order of the build in it, so the same
 # sources give the same site anywhere. SITE ends up holding these files
 # and nothing else.
@@ -105,7 +108,49 @@ while(left)
   list(REMOVE_ITEM left ${done})
 endwhile()
 
+# The SHA-256 `hex` (64 hex digits) as base64, into `out`.
+function(site_base64 hex out)
+  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  string(LENGTH "${hex}" length)
+  set(result "")
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${hex}" ${at} 6 group)  # three bytes, or what is left
+    string(LENGTH "${group}" digits)
+    math(EXPR chars "${digits} / 2 + 1")      # 3 bytes: 4 characters, 2: 3, 1: 2
+    string(APPEND group "000000")
+    string(SUBSTRING "${group}" 0 6 group)
+    math(EXPR value "0x${group}")
+    foreach(shift 18 12 6 0)
+      if(chars GREATER 0)
+        math(EXPR index "(${value} >> ${shift}) & 63")
+        string(SUBSTRING "${alphabet}" ${index} 1 char)
+        string(APPEND result "${char}")
+        math(EXPR chars "${chars} - 1")
+      else()
+        string(APPEND result "=")
+      endif()
+    endforeach()
+    math(EXPR at "${at} + 6")
+  endwhile()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# index.html names its scripts and style with their SHA-256 too
+# (integrity="sha256-..."), so that the browser runs none whose bytes are
+# not the build's, on the first visit as on any other.
 site_text(index.html text pending)
+foreach(name IN LISTS files)
+  if(name MATCHES "\\.(js|css)$" AND DEFINED "named_${name}")
+    set(new "${named_${name}}")
+    string(FIND "${text}" "\"${new}\"" at)
+    if(at GREATER_EQUAL 0)
+      file(SHA256 "${SITE}/${new}" hash)
+      site_base64("${hash}" base64)
+      string(REPLACE "\"${new}\"" "\"${new}\" integrity=\"sha256-${base64}\"" text "${text}")
+    endif()
+  endif()
+endforeach()
 file(WRITE "${SITE}/index.html" "${text}")
 file(SHA256 "${SITE}/index.html" hash)
 string(APPEND listing "index.html ${hash}\n")
@@ -122,10 +167,37 @@ string(REPLACE "\n" ";" lines "${listing}")
 list(SORT lines COMPARE STRING CASE SENSITIVE)
 list(REMOVE_ITEM lines "")
 list(JOIN lines "\n" listing)
-file(SHA256 "${TEMPLATE}" hash)
+# `text` with each line "//@inline NAME" replaced by the script NAME of
+# STAGE, into `out`.
+function(site_inline text out)
+  string(REGEX MATCHALL "\n//@inline [^\n]*" lines "${text}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^\n//@inline " "" name "${line}")
+    if(NOT name IN_LIST files OR NOT name MATCHES "\\.js$")
+      message(FATAL_ERROR "siteWrite.cmake: sw.js.in takes in \"${name}\", no script of the site")
+    endif()
+    file(READ "${STAGE}/${name}" script)
+    if(script MATCHES "(^|\n)[ \t]*import[ \t{*]" OR script MATCHES "importScripts[ \t]*\\(")
+      message(FATAL_ERROR "siteWrite.cmake: ${name} loads scripts of its own: sw.js cannot take it in")
+    endif()
+    string(REGEX REPLACE "(^|\n)export " "\\1" script "${script}")
+    string(REPLACE "${line}\n"
+           "\n// ---- ${name}, as the build put it here\n${script}// ---- the end of ${name}\n"
+           text "${text}")
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${TEMPLATE}" template)
+site_inline("${template}" whole)
+string(SHA256 hash "${whole}")
 string(SHA256 version "sw.js.in ${hash}\n${listing}\n")
 string(SUBSTRING "${version}" 0 16 DUVOX_SITE_VERSION)
-configure_file("${TEMPLATE}" "${scratch}" @ONLY NEWLINE_STYLE UNIX)
+# (The template's own fields filled in before the scripts go in: their
+# text is never read for fields.)
+string(CONFIGURE "${template}" template @ONLY)
+site_inline("${template}" template)
+file(WRITE "${scratch}" "${template}")
 # The service worker names the files it loads itself as the rest do.
 set(STAGE "${SITE}")
 get_filename_component(scratch_name "${scratch}" NAME)

@@ -1,6 +1,7 @@
-// Small helpers the page, its Worker and its service worker share; each
-// loads this file (the page and the Worker before their own scripts, the
-// service worker with importScripts).
+// Small helpers the page, its Worker and its service worker share: the
+// page and the Worker load this file before their own scripts; the build
+// puts its text into the service worker (sw.js loads nothing), so it must
+// load no script of its own.
 //
 //   sleep(ms)                a promise that resolves after `ms`
 //   hex(bytes)               an ArrayBuffer or Uint8Array as lowercase hex

@@ -50,7 +50,8 @@
 //   FAULT        {type, id, message}   duvox itself failed (id null: before
 //                                      any run)
 //
-// The page and its service worker (sw.js, which loads this file too):
+// The page and its service worker (sw.js, which holds this file's text,
+// put there by the build: it loads nothing):
 //   VERSION   page -> sw {type}, answered {type, version}: the version
 //             that serves the page
 //   TAKE      page -> sw {type}, answered {type, ok, others}: the waiting

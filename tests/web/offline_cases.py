@@ -26,6 +26,18 @@ the server gone, and a new release replaces the whole set at once.
     version's kept copy of it gone: it never runs; the page says the site
     is being updated, and once the server has the built file again, the
     page works from it, checked;
+  - the scripts the page, its Worker and its service worker share
+    (common.js, messages.js) changed on the server, each marked so that
+    it tells where it ran (the window, a Worker, the service worker), with
+    their kept copies kept or gone: neither ever runs anywhere (the
+    browser's check of the service worker for a new version fetches sw.js
+    alone), and the page still merges offline with every kept file as the
+    build made it;
+  - the same two changed on the server at a first visit: index.html names
+    the page's scripts with their SHA-256, and neither runs;
+  - a new service worker of the same version (sw.js changed, its version
+    not) that cannot keep a file: its failed install leaves the files of
+    the version in use whole, and the page merges offline;
   - two releases in two folders of one origin, both visited: each keeps
     its own files (caches named after the folder) and both merge with the
     server stopped;
@@ -35,8 +47,8 @@ the server gone, and a new release replaces the whole set at once.
     (the windows counted are its own folder's), and the first folder's tab
     keeps its own version.
 
-Engines without service workers (WebKitGTK's MiniBrowser) skip, saying so;
-the rest of the suite runs the page there as it always has.
+An engine without service workers would skip, saying so; all three have
+them.
 
 page_test.py calls run(suite) after run_cases.py's; see there for `suite`.
 """
@@ -58,6 +70,23 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 EXAMPLES = os.path.join(ROOT, "examples")
 # The service worker's list of files: one line each, name and SHA-256.
 LISTED = re.compile(r"^  '([^']+)': '[0-9a-f]{64}',$", re.M)
+LISTED_HASHES = re.compile(r"^  '([^']+)': '([0-9a-f]{64})',$", re.M)
+# What a changed script of the site carries at its end: where it runs
+# (the window, a Worker, the service worker), it says so in two ways the
+# test reads afterwards: a request to the server, and a cache named after
+# it (Cache Storage is the origin's: the page lists what any of its
+# contexts made). Each changed file has a marker of its own (FILE).
+MARKER = """
+;(() => {
+  const where = typeof WorkerGlobalScope === 'undefined' ? 'the window'
+      : typeof ServiceWorkerGlobalScope !== 'undefined' && self instanceof ServiceWorkerGlobalScope
+          ? 'the service worker' : 'a Worker';
+  const mark = 'FILE ran in ' + where;
+  try { fetch('/tampered-ran/' + encodeURIComponent(mark)).catch(() => {}); } catch (e) {}
+  try { caches.open('tampered: ' + mark).catch(() => {}); } catch (e) {}
+})();
+"""
+TAMPERED_CACHE = "tampered: "
 VERSION = re.compile(r"^const VERSION = '([0-9a-f]+)';$", re.M)
 # The browser's launch queue, as an installed app opened with files has
 # it, with a way for the test to hand the files over.
@@ -282,6 +311,59 @@ class Offline:
     def marked(self):
         return self.b.js("return !!document.querySelector('meta[name=duvox-release]')")
 
+    def tampered_copy(self, names, label):
+        """A copy of the served site with each script of `names` (as
+        written: common.js) changed on the server under its built name: its
+        text and, at its end, a MARKER of its own. Returns the folder and
+        the built names."""
+        changed = self.suite.folder(label)
+        shutil.copytree(self.server.site, changed, dirs_exist_ok=True)
+        built = [browsers.site_name(changed, n) for n in names]
+        for name, path in zip(names, built):
+            with open(os.path.join(changed, path), "a", encoding="utf-8") as f:
+                f.write(MARKER.replace("FILE", name))
+        return changed, built
+
+    def ran(self, since=0):
+        """What the changed scripts say of where they ran: the server's
+        requests (from `since` on) and the caches they made."""
+        asked = [urllib.parse.unquote(p) for p in self.server.requests[since:]
+                 if p.startswith("/tampered-ran")]
+        made = [n for n in self.ask("caches.keys()") if n.startswith("tampered: ")]
+        return asked + made
+
+    def kept_whole(self, version):
+        """Every file of `version` in its cache, with the bytes the build
+        made; fails naming each file missing or changed."""
+        with open(os.path.join(self.suite.args.site, "sw.js"), encoding="utf-8") as f:
+            want = dict(LISTED_HASHES.findall(f.read()))
+        check(want, "sw.js lists no files")
+        wrong = self.ask("""(async () => {
+            const want = %s;
+            const cache = await caches.open(%s);
+            const wrong = [];
+            for (const [name, sha] of Object.entries(want)) {
+              const kept = await cache.match(name);
+              if (!kept) { wrong.push(name + ': missing'); continue; }
+              const got = Array.from(new Uint8Array(await crypto.subtle.digest(
+                  'SHA-256', await kept.arrayBuffer())),
+                  (b) => b.toString(16).padStart(2, '0')).join('');
+              if (got !== sha) wrong.push(name + ': changed');
+            }
+            return wrong;
+        })()""" % (json.dumps(want), json.dumps(self.cache(version))), 30)
+        check(wrong == [], f"the files of version {version} in use: {wrong}")
+
+    def updates_settled(self):
+        """Asks the browser to check the service worker for a new
+        version, as it does at each load, and waits until no install is
+        under way."""
+        self.ask("navigator.serviceWorker.getRegistration().then((r) => r.update())"
+                 ".then(() => true, () => true)", 60)
+        self.settled(lambda: self.ask("navigator.serviceWorker.getRegistration()"
+                                      ".then((r) => !r.installing)"), 60,
+                     "a new service worker is still installing")
+
     # ---- the cases
 
     def offline(self):
@@ -495,6 +577,114 @@ class Offline:
         check(self.ask(f"caches.open({cache}).then((c) => c.match({json.dumps(worker)})).then((r) => !!r)"),
               f"{worker} was not kept again")
 
+    def shared_tampered_kept(self):
+        """common.js and messages.js changed on the server while their
+        kept copies stay: the page loads again, the browser checks the
+        service worker for a new version, a merge runs its Worker; neither
+        file is ever asked of the server, neither runs anywhere, and the
+        version in use keeps every file whole and merges offline."""
+        original = self.server.site
+        version = self.controlled()
+        changed, built = self.tampered_copy(["common.js", "messages.js"], "shared tampered, kept")
+        since = len(self.server.requests)
+        try:
+            self.server.site = changed
+            for _ in range(2):
+                self.load(self.suite.url)
+                self.updates_settled()
+            check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
+            self.suite.same_as_console("shared tampered, kept", self.examples(), "out.wav")
+            self.updates_settled()
+            time.sleep(1)
+            asked = [p for p in self.server.requests[since:] if p.lstrip("/") in built]
+            check(not asked, f"the changed files were fetched from the server: {asked}")
+            check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
+            check(self.version() == version, f"another version serves the page: {self.state()}")
+        finally:
+            self.server.site = original
+        check(self.caches() == [self.cache(version)], f"caches {self.caches()}")
+        self.kept_whole(version)
+        self.merges_offline("shared tampered, kept, offline")
+        check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
+
+    def shared_tampered_gone(self):
+        """common.js and messages.js changed on the server, their kept
+        copies gone (storage cleared in part): neither runs anywhere, and
+        the page does not merge on them; once the server has the built
+        files again, the page works from them, keeps them again, and merges
+        offline."""
+        original = self.server.site
+        version = self.controlled()
+        changed, built = self.tampered_copy(["common.js", "messages.js"], "shared tampered, gone")
+        cache = json.dumps(self.cache(version))
+        since = len(self.server.requests)
+        try:
+            self.server.site = changed
+            for name in built:
+                check(self.ask(f"caches.open({cache}).then((c) => c.delete({json.dumps(name)}))"),
+                      f"{name} was not kept")
+            for _ in range(2):
+                self.b.open(self.suite.url)
+                self.updates_settled()
+            time.sleep(2)
+            check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
+            check(self.b.js("const b = document.getElementById('merge'); return !b || b.disabled"),
+                  "the page can merge on files the build did not make")
+        finally:
+            self.server.site = original
+        self.load(self.suite.url)
+        self.suite.same_as_console("shared tampered, then mended", self.examples(), "out.wav")
+        self.kept_whole(version)
+        self.merges_offline("shared tampered, mended, offline")
+        check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
+
+    def first_visit_tampered(self):
+        """A first visit (an origin the browser has not seen: localhost
+        beside 127.0.0.1) while the server's common.js and messages.js are
+        not the built ones: index.html names its scripts with their
+        SHA-256, and the browser runs neither, anywhere; the page does not
+        merge."""
+        original = self.server.site
+        changed, _ = self.tampered_copy(["common.js", "messages.js"], "first visit")
+        since = len(self.server.requests)
+        try:
+            self.server.site = changed
+            self.b.open(self.suite.url.replace("://127.0.0.1:", "://localhost:"))
+            check(self.b.js("return location.hostname") == "localhost", "not on localhost")
+            time.sleep(3)
+            check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
+            check(self.b.js("const b = document.getElementById('merge'); return !b || b.disabled"),
+                  "the page can merge on files the build did not make")
+        finally:
+            self.server.site = original
+            self.b.open(self.suite.url)
+
+    def failed_install(self):
+        """A service worker of the same version, and so of the same cache
+        name, as the one in use (sw.js changed by a line, its version not),
+        while the server's common.js is not the built one: its install
+        fails, and leaves every file of the version in use where it was;
+        the page merges offline."""
+        original = self.server.site
+        version = self.controlled()
+        changed, _ = self.tampered_copy(["common.js"], "failed install")
+        with open(os.path.join(changed, "sw.js"), "a", encoding="utf-8") as f:
+            f.write("// the same version, its file changed\n")
+        since = len(self.server.requests)
+        try:
+            self.server.site = changed
+            self.updates_settled()
+            check("/sw.js" in self.server.requests[since:], "the browser did not look at sw.js")
+            time.sleep(1)
+            waiting = self.ask("navigator.serviceWorker.getRegistration().then((r) => !!r.waiting)")
+            check(not waiting, "a service worker that could not keep the files is waiting")
+        finally:
+            self.server.site = original
+        check(self.caches() == [self.cache(version)], f"caches {self.caches()}")
+        self.kept_whole(version)
+        check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
+        self.merges_offline("failed install, offline")
+
     def two_folders(self):
         """Two releases of the site in two folders of one origin (two
         unpacked zips side by side), both visited: each version keeps its
@@ -572,6 +762,14 @@ class Offline:
         s.chromium_only("offline: .wav files opened with the installed page fill the inputs",
                         self.launched, "the launch queue is stood in for over the DevTools protocol")
         s.case("offline: a file changed on the server, its kept copy gone, never runs", self.tampered)
+        s.case("offline: common.js and messages.js changed on the server, kept copies kept, "
+               "never run", self.shared_tampered_kept)
+        s.case("offline: common.js and messages.js changed on the server, kept copies gone, "
+               "never run", self.shared_tampered_gone)
+        s.case("offline: common.js and messages.js changed on the server at the first visit, "
+               "never run", self.first_visit_tampered)
+        s.case("offline: a failed install of the version in use leaves its files whole",
+               self.failed_install)
         s.case("offline: two releases in two folders of one origin both work offline",
                self.two_folders)
         s.case("offline: a new version of one folder takes over with a tab of another "
