@@ -540,6 +540,9 @@
   // ---- start
 
   function start() {
+    // index.html's line for a page whose scripts never ran.
+    notice.classList.remove('unstarted');
+    noticeHide();
     if (location.protocol === 'file:') {
       noticeShow('このページはウェブサーバーから開いてください (例: python3 -m http.server -d build/web/site)。',
                  'Serve this page from a web server, e.g. python3 -m http.server -d build/web/site.');
@@ -576,8 +579,9 @@
     window.addEventListener('resize', consoleScrolls);
     // A page its service worker serves starts its Worker once it knows it
     // does not give way to a new version (a Worker stopped while its files
-    // come keeps the new version waiting for a while in Chromium); any
-    // other page at once.
+    // come keeps the new version waiting for a while in Chromium); a page
+    // it does not serve yet, once it does, so that the Worker's files come
+    // checked (a browser without service workers, at once).
     const watching = !navigator.serviceWorker ? Promise.resolve() : VERSION.watch({
       holdsNothing,
       giveWay: () => {
@@ -587,7 +591,6 @@
       keepOn: workerFirst,
       say: versionSay,
     });
-    if (!VERSION.served()) workerFirst();
     watching.then(workerFirst);
   }
 

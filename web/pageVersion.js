@@ -8,6 +8,13 @@
 // before it needs any file of its own, and loads again; any other page
 // says in one line that a new version is ready.
 //
+// A page its own service worker does not serve yet (a first visit) starts
+// its Worker only once it does: the service worker takes charge of it as
+// soon as it has kept the site, every file checked, so that the Worker's
+// files too are the build's, on the first visit as on any later one. (The
+// page's own scripts are checked by the browser: index.html names them
+// with their SHA-256.)
+//
 // Uses: messages.js (self.duvoxMessages), common.js (self.duvoxCommon).
 //
 //   self.duvoxVersion.served()   whether the page's own service worker
@@ -19,7 +26,11 @@
 //     keepOn()         it does not after all: its Worker starts
 //     say(ja, en)      the one line about versions
 //   resolves once it is known whether the page gives way, or after a few
-//   seconds at the most; .switching() tells whether it does
+//   seconds at the most, and for a page its service worker does not serve
+//   yet, once it does (or the browser will have none: it refuses one, or
+//   keeps one installing for good); never for a page whose site could not
+//   be kept (a file the server holds is not the build's: the line says
+//   the site is being updated). .switching() tells whether it gives way
 'use strict';
 
 self.duvoxVersion = (() => {
@@ -108,10 +119,96 @@ self.duvoxVersion = (() => {
         .then(() => sw.register(SW_URL, {updateViaCache: 'none'}));
   }
 
-  function watch(page) {
-    ({holdsNothing, giveWay, keepOn, say} = page);
-    const sw = navigator.serviceWorker;
-    if (!sw) return Promise.resolve();  // the page works as ever, online only
+  // How long a page its service worker does not serve yet waits for it
+  // while it installs, and then goes on without it: a browser may keep a
+  // service worker installing for good (WebKitGTK, now and then).
+  const SERVED_WAIT_MS = 20000;
+  // How long it waits, once its service worker is in charge of the
+  // folder, to be taken in charge too, before it loads again (the service
+  // worker takes charge of the pages open only as the folder's first
+  // version; a page loaded past it, as a forced reload does, is served
+  // again at a plain load).
+  const TAKEN_WAIT_MS = 2000;
+  const RELOADED_KEY = 'duvox-reloaded-for-service-worker';
+
+  const updatingSay = () => say('サイトを更新しています。しばらくしてからこのページを読み込み直してください。',
+                                'The site is being updated: please reload the page in a moment.');
+
+  // For a page its own service worker does not serve: resolves once it
+  // does, or once it is clear that it will not (see watch()).
+  function served(sw) {
+    return new Promise((resolve) => {
+      let done = false;
+      let stalled = null;
+      const end = () => {
+        done = true;
+        clearTimeout(stalled);
+        try {
+          sessionStorage.removeItem(RELOADED_KEY);
+        } catch (e) {
+          // nothing kept, nothing to remove
+        }
+      };
+      const finish = () => {
+        if (done) return;
+        end();
+        resolve();
+      };
+      stalled = setTimeout(finish, SERVED_WAIT_MS);
+      sw.addEventListener('controllerchange', () => {
+        if (ownController()) finish();
+      });
+      // Its service worker is in charge of the folder: the page is taken
+      // in charge in a moment, or loads again once (a plain load is
+      // served); loaded again already, or holding the user's files, it
+      // goes on as it is.
+      const inCharge = () => setTimeout(() => {
+        if (done || ownController()) return;
+        let again = false;
+        try {
+          again = sessionStorage.getItem(RELOADED_KEY) !== '1' && holdsNothing();
+          if (again) sessionStorage.setItem(RELOADED_KEY, '1');
+        } catch (e) {
+          again = false;  // no storage to keep a loop of loads from
+        }
+        if (!again) {
+          finish();
+          return;
+        }
+        done = true;
+        clearTimeout(stalled);
+        location.reload();
+      }, TAKEN_WAIT_MS);
+      const follow = (next) => {
+        if (!next) return;
+        next.addEventListener('statechange', () => {
+          if (next.state === 'activated') inCharge();
+          if (next.state === 'redundant' && !done) {
+            // It could not keep the site (a file is not the build's):
+            // nothing starts on files nobody checked.
+            end();
+            updatingSay();
+          }
+        });
+      };
+      registered(sw).then((registration) => {
+        if (!registration) {
+          finish();
+          return;
+        }
+        follow(registration.installing);
+        registration.addEventListener('updatefound', () => follow(registration.installing));
+        if (ownController()) {
+          finish();
+        } else if (registration.active) {
+          inCharge();  // a version is in charge, and another may wait or install
+        }
+      }, finish);  // the browser refuses a service worker here: online only
+    });
+  }
+
+  // Watches a page its own service worker serves for new versions.
+  function versionsWatch(sw) {
     // The new version takes over when this page asked, or when the
     // browser let it as this page replaced the last page of the old one
     // (Chromium may, as one page of the site gives way to the next), or
@@ -128,14 +225,6 @@ self.duvoxVersion = (() => {
       say('新しい版が使われるようになりました。このページを読み込み直してください。',
           'A new version has taken over: please reload the page.');
     });
-    // A file of this version that its service worker could not serve: the
-    // server holds another release by now.
-    sw.addEventListener('message', (event) => {
-      if (!event.data || event.data.type !== MSG.UPDATING) return;
-      say('サイトを更新しています。しばらくしてからこのページを読み込み直してください。',
-          'The site is being updated: please reload the page in a moment.');
-    });
-    sw.startMessages();
     const decided = registered(sw).then((registration) => {
       if (!registration) return;
       const watch = (next) => {
@@ -152,6 +241,20 @@ self.duvoxVersion = (() => {
       // works as ever, online only.
     });
     return Promise.race([decided, sleep(REGISTER_MS)]);
+  }
+
+  function watch(page) {
+    ({holdsNothing, giveWay, keepOn, say} = page);
+    const sw = navigator.serviceWorker;
+    if (!sw) return Promise.resolve();  // the page works as ever, online only
+    // A file of this version that its service worker could not serve: the
+    // server holds another release by now.
+    sw.addEventListener('message', (event) => {
+      if (event.data && event.data.type === MSG.UPDATING) updatingSay();
+    });
+    sw.startMessages();
+    if (ownController()) return versionsWatch(sw);
+    return served(sw).then(() => (ownController() ? versionsWatch(sw) : undefined));
   }
 
   return {watch, served: ownController, switching: () => switching};

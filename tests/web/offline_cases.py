@@ -33,8 +33,11 @@ the server gone, and a new release replaces the whole set at once.
     browser's check of the service worker for a new version fetches sw.js
     alone), and the page still merges offline with every kept file as the
     build made it;
-  - the same two changed on the server at a first visit: index.html names
-    the page's scripts with their SHA-256, and neither runs;
+  - first visits: with the same two, or worker.js and pageFsRead.js,
+    changed on the server, none runs (index.html names the page's scripts
+    with their SHA-256; the Worker starts once the service worker, having
+    checked every file, serves the page); with the built files, the
+    Worker's come from the service worker, and the page merges offline;
   - a new service worker of the same version (sw.js changed, its version
     not) that cannot keep a file: its failed install leaves the files of
     the version in use whole, and the page merges offline;
@@ -180,10 +183,10 @@ class Offline:
 
     def controlled(self, url=None):
         """Opens the page (at `url`) until the version of the site the
-        server has there controls it: the first load of a site is not
-        controlled (it is once its service worker has installed the site),
-        and a page that another version controls takes the server's at a
-        later load. Returns the version."""
+        server has there controls it: the first load of a site is
+        controlled once its service worker has installed the site, and a
+        page that another version controls takes the server's at a later
+        load. Returns the version."""
         url = url or self.suite.url
         want = self.built_version(url)
         end = time.monotonic() + 120
@@ -352,7 +355,11 @@ class Offline:
             }
             return wrong;
         })()""" % (json.dumps(want), json.dumps(self.cache(version))), 30)
-        check(wrong == [], f"the files of version {version} in use: {wrong}")
+        if wrong:
+            keys = self.ask("caches.open(%s).then((c) => c.keys()).then((k) => k.map((r) => r.url))"
+                            % json.dumps(self.cache(version)))
+            raise AssertionError(f"the files of version {version} in use: {wrong}; the cache "
+                                 f"holds {keys}; the page is {self.b.js('return location.href')}")
 
     def updates_settled(self):
         """Asks the browser to check the service worker for a new
@@ -363,6 +370,17 @@ class Offline:
         self.settled(lambda: self.ask("navigator.serviceWorker.getRegistration()"
                                       ".then((r) => !r.installing)"), 60,
                      "a new service worker is still installing")
+
+    def expecting_errors(self, case):
+        """`case`, whose refused files and the failures they cause the
+        browser logs as errors: the suite's console check leaves them out."""
+        def run():
+            before = self.b.console_errors()
+            try:
+                case()
+            finally:
+                self.suite.errors_expected += [e for e in self.b.console_errors() if e not in before]
+        return run
 
     # ---- the cases
 
@@ -638,23 +656,66 @@ class Offline:
         self.merges_offline("shared tampered, mended, offline")
         check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
 
-    def first_visit_tampered(self):
-        """A first visit (an origin the browser has not seen: localhost
-        beside 127.0.0.1) while the server's common.js and messages.js are
-        not the built ones: index.html names its scripts with their
-        SHA-256, and the browser runs neither, anywhere; the page does not
-        merge."""
+    def first_visit(self):
+        """First visits, on an origin the browser has not seen (localhost
+        beside 127.0.0.1), one after another in one folder, the site's
+        service worker and caches removed between them. With the server's
+        common.js and messages.js (the page's scripts, and its Worker's)
+        or worker.js and pageFsRead.js (the Worker's alone) not the built
+        ones, none runs anywhere: index.html names the page's scripts with
+        their SHA-256, and the Worker starts only once the service worker,
+        having checked every file, serves the page; the page does not merge
+        (and, where its own scripts ran, says that the site is being
+        updated). With the built files, the Worker's come from the service
+        worker: each file of the site is fetched from the server once, by
+        the install, and the page merges offline at its next load. (One
+        folder: WebKitGTK's automation session, given service workers in a
+        third folder of another origin, lost what the first origin's had
+        kept.)"""
         original = self.server.site
-        changed, _ = self.tampered_copy(["common.js", "messages.js"], "first visit")
-        since = len(self.server.requests)
+        parent = self.suite.folder("first visits")
+        folder = os.path.join(parent, "first")
+        origin = self.server.origin.replace("://127.0.0.1:", "://localhost:")
+        self.suite.origins.append(origin)
+        url = origin + "/first/index.html"
+        forget = """navigator.serviceWorker.getRegistrations()
+            .then((all) => Promise.all(all.map((r) => r.unregister())))
+            .then(() => caches.keys()).then((names) => Promise.all(names.map((n) => caches.delete(n))))
+            .then(() => true)"""
         try:
-            self.server.site = changed
-            self.b.open(self.suite.url.replace("://127.0.0.1:", "://localhost:"))
-            check(self.b.js("return location.hostname") == "localhost", "not on localhost")
-            time.sleep(3)
-            check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
-            check(self.b.js("const b = document.getElementById('merge'); return !b || b.disabled"),
-                  "the page can merge on files the build did not make")
+            self.server.site = parent
+            for variant, names in (("shared", ["common.js", "messages.js"]),
+                                   ("worker", ["worker.js", "pageFsRead.js"]), ("built", [])):
+                shutil.rmtree(folder, ignore_errors=True)
+                shutil.copytree(original, folder)
+                for name in names:
+                    with open(os.path.join(folder, browsers.site_name(original, name)), "a",
+                              encoding="utf-8") as f:
+                        f.write(MARKER.replace("FILE", name))
+                since = len(self.server.requests)
+                self.b.open(url)
+                check(self.b.js("return location.hostname") == "localhost", "not on localhost")
+                if names:
+                    time.sleep(4)
+                    check(self.ran(since) == [], f"{variant}: a changed file ran: {self.ran(since)}")
+                    check(self.b.js("const b = document.getElementById('merge'); "
+                                    "return !b || b.disabled"),
+                          f"{variant}: the page can merge on files the build did not make")
+                    if variant == "worker":
+                        note = self.b.visible("updatenote") and self.b.text("updatenote")
+                        check(note and "being updated" in note, f"the line: {note!r}")
+                    self.ask(forget, 30)
+                    continue
+                self.suite.same_as_console("first visit", self.examples(), "out.wav")
+                asked = {}
+                for path in self.server.requests[since:]:
+                    asked[path] = asked.get(path, 0) + 1
+                for name in ("worker.js", "pageFsRead.js", "duvox.wasm", "duvox.js"):
+                    path = "/first/" + browsers.site_name(original, name)
+                    check(asked.get(path) == 1, f"{path} was fetched {asked.get(path, 0)} times "
+                                                "(once: by the service worker's install)")
+                self.merges_offline("first visit, offline", [url])
+                self.ask(forget, 30)
         finally:
             self.server.site = original
             self.b.open(self.suite.url)
@@ -667,6 +728,7 @@ class Offline:
         the page merges offline."""
         original = self.server.site
         version = self.controlled()
+        self.kept_whole(version)
         changed, _ = self.tampered_copy(["common.js"], "failed install")
         with open(os.path.join(changed, "sw.js"), "a", encoding="utf-8") as f:
             f.write("// the same version, its file changed\n")
@@ -761,15 +823,15 @@ class Offline:
                         "Chromium tells installability over the DevTools protocol")
         s.chromium_only("offline: .wav files opened with the installed page fill the inputs",
                         self.launched, "the launch queue is stood in for over the DevTools protocol")
-        s.case("offline: a file changed on the server, its kept copy gone, never runs", self.tampered)
+        s.case("offline: a file changed on the server, its kept copy gone, never runs", self.expecting_errors(self.tampered))
         s.case("offline: common.js and messages.js changed on the server, kept copies kept, "
-               "never run", self.shared_tampered_kept)
+               "never run", self.expecting_errors(self.shared_tampered_kept))
         s.case("offline: common.js and messages.js changed on the server, kept copies gone, "
-               "never run", self.shared_tampered_gone)
-        s.case("offline: common.js and messages.js changed on the server at the first visit, "
-               "never run", self.first_visit_tampered)
+               "never run", self.expecting_errors(self.shared_tampered_gone))
+        s.case("offline: a first visit runs only checked files, in the page and its Worker",
+               self.expecting_errors(self.first_visit))
         s.case("offline: a failed install of the version in use leaves its files whole",
-               self.failed_install)
+               self.expecting_errors(self.failed_install))
         s.case("offline: two releases in two folders of one origin both work offline",
                self.two_folders)
         s.case("offline: a new version of one folder takes over with a tab of another "

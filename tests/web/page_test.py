@@ -148,9 +148,15 @@ class Suite:
         # Whether the page marks every end of a run with data-end (an older
         # page marks only duvox's exit, with data-exit).
         self.ends_marked = False
+        # What the browser logged while a case made it fail on purpose (a
+        # file the service worker refuses): the console check leaves it out.
+        self.errors_expected = []
+        # Origins the cases open the page from besides the server's own
+        # (the same server as localhost, for a first visit).
+        self.origins = [self.server.origin]
 
     def case(self, name, fn, *a):
-        if self.args.only and self.args.only not in name:
+        if self.args.only and not any(part in name for part in self.args.only.split("|")):
             return
         start = time.monotonic()
         try:
@@ -777,7 +783,7 @@ class Suite:
     def console_clean(self):
         severe = [e for e in self.browser.console_errors()
                   if "file://" not in e.get("message", "")
-                  and e.get("message") != INTERCEPTION_CUT]
+                  and e.get("message") != INTERCEPTION_CUT and e not in self.errors_expected]
         check(not severe, f"{severe}")
 
     def requests_stay_home(self):
@@ -798,10 +804,10 @@ class Suite:
             if not initiator.startswith(("http:", "https:", "null")):
                 continue
             url = params.get("url", "")
-            (mine if url.startswith(self.server.origin + "/") else strangers).add(url)
+            (mine if url.startswith(tuple(o + "/" for o in self.origins)) else strangers).add(url)
         check(mine, "the net log shows no request from the page")
         check(not strangers, f"requests to other origins: {sorted(strangers)}")
-        print(f"  the page requested {len(mine)} addresses, all at {self.server.origin}: "
+        print(f"  the page requested {len(mine)} addresses, all at {" or ".join(self.origins)}: "
               + " ".join(sorted(u[len(self.server.origin):] for u in mine)), flush=True)
 
     def run(self):
@@ -955,7 +961,8 @@ def main():
     parser.add_argument("--big", action="store_true")
     parser.add_argument("--screenshot")
     parser.add_argument("--phone-screenshot")
-    parser.add_argument("--only", help="run only the cases whose names hold this text")
+    parser.add_argument("--only", help="run only the cases whose names hold this text "
+                        "(or one of several, separated by |)")
     args = parser.parse_args()
     args.site = os.path.abspath(args.site)
     args.duvox = os.path.abspath(args.duvox)
