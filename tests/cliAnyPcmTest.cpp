@@ -20,23 +20,6 @@
 
 namespace {
 
-std::string le64(std::uint64_t v) {
-  return le32(static_cast<std::uint32_t>(v)) +
-         le32(static_cast<std::uint32_t>(v >> 32));
-}
-
-// The sub-format GUID of the extensible format for a format tag.
-std::string guidOf(std::uint32_t tag) {
-  return le32(tag) +
-         std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
-}
-
-// A "fmt " body of the extensible format.
-std::string extensibleBody(const TestFmt& f, std::uint16_t validBits,
-                           std::uint32_t mask, const std::string& guid) {
-  return fmtBody(f) + le16(22) + le16(validBits) + le32(mask) + guid;
-}
-
 // The lines an extensible "fmt " chunk adds to the six.
 std::string extensibleLines(unsigned validBits, const char* mask,
                             unsigned subFormat) {

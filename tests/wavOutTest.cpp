@@ -278,10 +278,6 @@ TEST(WavOutFormat, CommonFormatTable) {
 // RIFF as long as its sizes fit 32 bits, RF64 with a ds64 chunk after.
 TEST_F(WavOutFileTest, Rf64HeaderOnceRiffOverflows) {
   using F = WavSampleFormat;
-  const auto le64 = [](std::uint64_t v) {
-    return le32(static_cast<std::uint32_t>(v)) +
-           le32(static_cast<std::uint32_t>(v >> 32));
-  };
   // 24-bit stereo: a header of 80 bytes, 6 bytes a frame.
   const std::uint64_t fits = (0xFFFFFFFFull - 72) / 6;
   const struct {

@@ -19,11 +19,6 @@
 
 namespace {
 
-std::string le64(std::uint64_t v) {
-  return le32(static_cast<std::uint32_t>(v)) +
-         le32(static_cast<std::uint32_t>(v >> 32));
-}
-
 TestFmt fmtOf(std::uint16_t bits, std::uint16_t channels = 2,
               std::uint32_t rate = 8000, std::uint16_t tag = 1) {
   TestFmt f;
@@ -47,9 +42,7 @@ std::string wavOf(const TestFmt& f, std::uint32_t frames = 10) {
 // of the tag `subTag`.
 std::string extensibleWav(std::uint16_t validBits, std::uint32_t subTag) {
   TestFmt f = fmtOf(16, 2, 8000, 0xFFFE);
-  const std::string body =
-      fmtBody(f) + le16(22) + le16(validBits) + le32(3) + le32(subTag) +
-      std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+  const std::string body = extensibleBody(f, validBits, 3, guidOf(subTag));
   return WavBuilder().header().chunk("fmt ", body).data(std::string(40, '\1')).bytes();
 }
 

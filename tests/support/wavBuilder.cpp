@@ -26,9 +26,24 @@ std::string le32(std::uint32_t v) {
          le16(static_cast<std::uint16_t>(v >> 16));
 }
 
+std::string le64(std::uint64_t v) {
+  return le32(static_cast<std::uint32_t>(v)) +
+         le32(static_cast<std::uint32_t>(v >> 32));
+}
+
 std::string fmtBody(const TestFmt& f) {
   return le16(f.tag) + le16(f.channels) + le32(f.rate) +
          le32(f.byteRateValue()) + le16(f.blockAlignValue()) + le16(f.bits);
+}
+
+std::string guidOf(std::uint32_t tag) {
+  return le32(tag) +
+         std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+}
+
+std::string extensibleBody(const TestFmt& f, std::uint16_t validBits,
+                           std::uint32_t mask, const std::string& guid) {
+  return fmtBody(f) + le16(22) + le16(validBits) + le32(mask) + guid;
 }
 
 WavBuilder& WavBuilder::header(const std::string& riff,

@@ -21,6 +21,7 @@ struct TestFmt {
 
 std::string le16(std::uint16_t v);
 std::string le32(std::uint32_t v);
+std::string le64(std::uint64_t v);
 
 // Appends pieces of a RIFF file in order. Nothing is checked: a test may
 // declare any size and put any bytes anywhere.
@@ -51,6 +52,16 @@ class WavBuilder {
 
 // The 16-byte "fmt " body.
 std::string fmtBody(const TestFmt& f);
+
+// The sub-format GUID of the extensible format for the format tag `tag`
+// (1 PCM, 3 IEEE float).
+std::string guidOf(std::uint32_t tag);
+
+// A 40-byte "fmt " body of the extensible format: the six fields of `f`
+// (its tag 0xFFFE), the extension's size 22, the valid bits, the channel
+// mask and the sub-format GUID.
+std::string extensibleBody(const TestFmt& f, std::uint16_t validBits,
+                           std::uint32_t mask, const std::string& guid);
 
 // Samples that tell file, channel and frame apart: frame i of file `tag`
 // (1..7) has distinct left and right samples, none of them repeated within
