@@ -210,14 +210,10 @@ void wavDs64Read(std::FILE* file, std::uint32_t size, WavDs64* ds64) {
   constexpr std::uint32_t kDs64Size = 24;
   unsigned char body[kDs64Size];
   if (size < kDs64Size || std::fread(body, sizeof body, 1, file) != 1) return;
-  const auto le64 = [](const unsigned char* p) {
-    return std::uint64_t{wavLe32Get(p)} | std::uint64_t{wavLe32Get(p + 4)}
-                                              << 32;
-  };
   ds64->seen = true;
-  ds64->riffSize = le64(body);
-  ds64->dataSize = le64(body + 8);
-  ds64->frames = le64(body + 16);
+  ds64->riffSize = wavLe64Get(body);
+  ds64->dataSize = wavLe64Get(body + 8);
+  ds64->frames = wavLe64Get(body + 16);
   wavPrint(stdout, kTextDs64RiffLine,
            static_cast<unsigned long long>(ds64->riffSize));
   wavPrint(stdout, kTextDs64DataLine,

@@ -13,11 +13,6 @@ constexpr unsigned char kWavGuidPcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
                                            0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
                                            0x00, 0x38, 0x9B, 0x71};
 
-void wavLe64Put(unsigned char* p, std::uint64_t v) {
-  wavLe32Put(p, static_cast<std::uint32_t>(v));
-  wavLe32Put(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
 }  // namespace
 
 std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
