@@ -37,15 +37,6 @@ std::int64_t wavPadSkip(std::FILE* file, std::int64_t end) {
   return end;
 }
 
-// The sub-format GUIDs of the extensible format share these last 12 bytes;
-// the first four bytes hold the format tag (1 PCM, 3 IEEE float).
-constexpr unsigned char kWavGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                            0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-constexpr unsigned kWavTagPcm = 1;
-constexpr unsigned kWavTagFloat = 3;
-constexpr unsigned kWavTagExtensible = 0xFFFE;
-
 // Reads `size` bytes of the file's header or a chunk body into `body` as
 // one item; bytes cut short by the end of the file get the read-failure
 // text and false.
@@ -79,34 +70,16 @@ void wavFmtReport(const unsigned char* body) {
 }
 
 // The sample format for an integer or a float `kind` of `bits` bits, or
-// kNone, with the refusal written, for any other size.
+// kNone, with the refusal written, for a size no format has.
 WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
+  const WavSampleFormat format = wavFormatFind(kind == kWavTagFloat, bits);
+  if (format != WavSampleFormat::kNone) return format;
   if (kind == kWavTagPcm) {
-    switch (bits) {
-      case 8:
-        return WavSampleFormat::kU8;
-      case 16:
-        return WavSampleFormat::kS16;
-      case 24:
-        return WavSampleFormat::kS24;
-      case 32:
-        return WavSampleFormat::kS32;
-      default:
-        wavPrint(stderr, kTextNotIntBits);
-        wavReasonSet(WavReason::kIntBits, 0, bits);
-        break;
-    }
+    wavPrint(stderr, kTextNotIntBits);
+    wavReasonSet(WavReason::kIntBits, 0, bits);
   } else {
-    switch (bits) {
-      case 32:
-        return WavSampleFormat::kF32;
-      case 64:
-        return WavSampleFormat::kF64;
-      default:
-        wavPrint(stderr, kTextNotFloatBits);
-        wavReasonSet(WavReason::kFloatBits, 0, bits);
-        break;
-    }
+    wavPrint(stderr, kTextNotFloatBits);
+    wavReasonSet(WavReason::kFloatBits, 0, bits);
   }
   wavPrint(stderr, kTextBits, static_cast<int>(bits));
   wavPrint(stderr, kTextAnyPcmHint);
@@ -180,8 +153,7 @@ int wavFmtChunkRead(std::FILE* file, std::uint32_t size, WavMode mode,
   WavSampleFormat format = WavSampleFormat::kNone;
   if (mode == WavMode::kStereo816) {
     if (wavFmtRead(file, body) != 0) return -1;
-    format = wavLe16Get(body + 14) == 8 ? WavSampleFormat::kU8
-                                        : WavSampleFormat::kS16;
+    format = wavFormatFind(false, wavLe16Get(body + 14));
   } else {
     if (!wavBodyRead(file, body, kWavFmtSize)) return -1;
     wavFmtReport(body);
@@ -223,26 +195,6 @@ void wavDs64Read(std::FILE* file, std::uint32_t size, WavDs64* ds64) {
 }
 
 }  // namespace
-
-unsigned wavSampleBytesGet(WavSampleFormat format) {
-  switch (format) {
-    case WavSampleFormat::kU8:
-      return 1;
-    case WavSampleFormat::kS16:
-      return 2;
-    case WavSampleFormat::kS24:
-      return 3;
-    case WavSampleFormat::kS32:
-      return 4;
-    case WavSampleFormat::kF32:
-      return 4;
-    case WavSampleFormat::kF64:
-      return 8;
-    case WavSampleFormat::kNone:
-      break;
-  }
-  return 0;
-}
 
 int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   if (!wavBodyRead(file, body, kWavFmtSize)) return -1;

@@ -7,26 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/wavFormat.h"
+
 // Which inputs duvox takes. kStereo816 is the tool's own: stereo PCM with
 // 8 or 16 bits per sample in a RIFF file. kAnyPcm (--any-pcm) also takes
 // 24 and 32-bit integers, 32 and 64-bit floats, the extensible format,
 // mono, and RF64/BW64 files. The mode decides what is accepted; what is
 // accepted is then merged the same way whichever mode took it.
 enum class WavMode { kStereo816, kAnyPcm };
-
-// How the samples of an accepted input are stored.
-enum class WavSampleFormat : std::uint8_t {
-  kNone = 0,
-  kU8 = 1,   // 8-bit unsigned integers, 0x80 the middle
-  kS16 = 2,  // signed integers of 16, 24 and 32 bits
-  kS24 = 3,
-  kS32 = 4,
-  kF32 = 5,  // IEEE floats of 32 and 64 bits
-  kF64 = 6,
-};
-
-// Bytes per sample of a format; 0 for kNone.
-unsigned wavSampleBytesGet(WavSampleFormat format);
 
 // What the rest of the tool knows about one input.
 struct WavInfo {

@@ -6,23 +6,11 @@
 #include "common/wavPort.h"
 #include "wavout/wavOut.h"
 
-namespace {
-
-// The PCM sub-format of the extensible format.
-constexpr unsigned char kWavGuidPcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                           0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
-                                           0x00, 0x38, 0x9B, 0x71};
-
-}  // namespace
-
 std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
   const WavOutFormat format = wavOutFormatGet(infos);
   const std::uint32_t sampleRate = infos.first.sampleRate;
-  const unsigned bytesPerSample = wavSampleBytesGet(format.sampleFormat);
-  const unsigned bits = 8 * bytesPerSample;
-  const bool isFloat = format.sampleFormat == WavSampleFormat::kF32 ||
-                       format.sampleFormat == WavSampleFormat::kF64;
-  const bool extensible = !isFloat && bits > 16;
+  const WavFormatInfo& sample = wavFormatOf(format.sampleFormat);
+  const unsigned bytesPerSample = sample.bytes;
   constexpr std::uint32_t kMax = 0xFFFFFFFFu;
   const std::uint64_t riffSize =
       std::uint64_t(format.headerSize) - 8 + format.dataSize;
@@ -64,27 +52,28 @@ std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
     le32(0);  // no table of other chunks' sizes
   }
   tag("fmt ");
-  le32(extensible ? kWavFmtExtensibleSize : isFloat ? 18 : 16);
-  le16(extensible ? 0xFFFE : isFloat ? 3 : 1);
+  le32(sample.fmtSize);
+  le16(sample.tag);
   le16(2);
   le32(sampleRate);
   // The byte rate and block align follow from the other fields; an input's
   // own, possibly inconsistent, byte rate is not copied.
   le32(bytesPerSample * 2u * sampleRate);
   le16(bytesPerSample * 2u);
-  le16(bits);
-  if (extensible) {
-    le16(22);    // the extension's size
-    le16(bits);  // every bit is valid
-    le32(3);     // front left, front right
-    std::memcpy(p, kWavGuidPcm, sizeof kWavGuidPcm);
-    p += sizeof kWavGuidPcm;
-  } else if (isFloat) {
-    le16(0);
+  le16(sample.bits);
+  if (sample.fmtSize >= 18) {
+    le16(sample.fmtSize - 18);  // the extension's size
+  }
+  if (sample.tag == kWavTagExtensible) {
+    le16(sample.validBits);
+    le32(3);  // front left, front right
+    le32(sample.subFormat);
+    std::memcpy(p, kWavGuidTail, sizeof kWavGuidTail);
+    p += sizeof kWavGuidTail;
   }
   // In RIFF every format but plain PCM says its length in frames; RF64
   // says it in "ds64", and its readers know no "fact" chunk.
-  if ((extensible || isFloat) && !format.rf64) {
+  if (sample.fact && !format.rf64) {
     tag("fact");
     le32(4);
     le32(static_cast<std::uint32_t>(format.frames));

@@ -8,18 +8,11 @@
 
 namespace {
 
-bool wavIsFloat(WavSampleFormat format) {
-  return format == WavSampleFormat::kF32 || format == WavSampleFormat::kF64;
-}
-
-// The format of a plain input, from its declared bits.
-WavSampleFormat wavPlainFormatGet(const WavInfo& info) {
-  return info.bitsPerSample == 8 ? WavSampleFormat::kU8 : WavSampleFormat::kS16;
-}
-
 // The one sample format that holds every sample of `a` and of `b` exactly.
 WavSampleFormat wavCommonFormatGet(WavSampleFormat a, WavSampleFormat b) {
-  if (!wavIsFloat(a) && !wavIsFloat(b)) {
+  const bool aFloat = wavFormatOf(a).isFloat;
+  const bool bFloat = wavFormatOf(b).isFloat;
+  if (!aFloat && !bFloat) {
     // Integers: the wider; the enumeration runs from narrow to wide.
     return std::max(a, b);
   }
@@ -32,10 +25,6 @@ WavSampleFormat wavCommonFormatGet(WavSampleFormat a, WavSampleFormat b) {
                                         : WavSampleFormat::kF32;
 }
 
-unsigned wavBitsGet(WavSampleFormat format) {
-  return 8 * wavSampleBytesGet(format);
-}
-
 }  // namespace
 
 WavOutFormat wavOutFormatGet(const WavInfoPair& infos) {
@@ -45,10 +34,9 @@ WavOutFormat wavOutFormatGet(const WavInfoPair& infos) {
   format.plain = first.channels == 2 && second.channels == 2 &&
                  first.bitsPerSample == second.bitsPerSample &&
                  (first.bitsPerSample == 8 || first.bitsPerSample == 16);
-  unsigned fmtBody = 16;
-  unsigned fact = 0;
   if (format.plain) {
-    format.sampleFormat = wavPlainFormatGet(first);
+    // The 8/16-bit formats of the plain mode, from the declared bits.
+    format.sampleFormat = wavFormatFind(false, first.bitsPerSample);
     format.frames = first.dataSize / wavFrameBytesGet(first);
     format.dataSize = first.dataSize;
   } else {
@@ -58,17 +46,10 @@ WavOutFormat wavOutFormatGet(const WavInfoPair& infos) {
     format.frames = frameBytes > 0 ? first.dataSize / frameBytes : 0;
     format.dataSize =
         format.frames * 2 * wavSampleBytesGet(format.sampleFormat);
-    // In RIFF, any format but plain PCM carries a "fact" chunk, or
-    // readers warn.
-    if (wavIsFloat(format.sampleFormat)) {
-      fmtBody = 18;  // with an empty extension
-      fact = 12;
-    } else if (wavBitsGet(format.sampleFormat) > 16) {
-      fmtBody = kWavFmtExtensibleSize;
-      fact = 12;
-    }
   }
-  format.headerSize = static_cast<int>(12 + 8 + fmtBody + fact + 8);
+  const WavFormatInfo& out = wavFormatOf(format.sampleFormat);
+  const unsigned fact = out.fact ? 12 : 0;
+  format.headerSize = static_cast<int>(12 + 8 + out.fmtSize + fact + 8);
   // A plain pair's data size always fits the data chunk's own field: its
   // RIFF size then stops at the largest value, as it always has.
   constexpr std::uint64_t kRiffMax = 0xFFFFFFFFu;
@@ -93,11 +74,11 @@ void wavConversionReport(const WavNamePair& names, const WavInfoPair& infos) {
 
   wavPrint(stdout, kTextConvertHead);
   const auto line = [to](const char* name, WavSampleFormat from) {
-    const unsigned fromBits = wavBitsGet(from);
-    const unsigned toBits = wavBitsGet(to);
-    if (wavIsFloat(from)) {
+    const unsigned fromBits = wavFormatOf(from).bits;
+    const unsigned toBits = wavFormatOf(to).bits;
+    if (wavFormatOf(from).isFloat) {
       wavPrint(stdout, kTextConvertFloat, name, fromBits, toBits);
-    } else if (wavIsFloat(to)) {
+    } else if (wavFormatOf(to).isFloat) {
       wavPrint(stdout, kTextConvertIntFloat, name, fromBits, toBits);
     } else {
       wavPrint(stdout, kTextConvertInt, name, fromBits, toBits);
