@@ -20,12 +20,12 @@ namespace {
 // the stereo check, the merge. Returns main's exit status; `infos` is left
 // as the merge left it, the longer input first.
 int fuzzMain(const char* in1, const char* in2, const char* out,
-             WavInfoPair* infos, WavMode mode) {
+             WavInfoPair* infos, const WavOptions& options) {
   WavNamePair names{in1, in2};
-  if (wavInfoRead(in1, &infos->first, mode) != 0) return -1;
-  if (wavInfoRead(in2, &infos->second, mode) != 0) return -1;
-  if (wavChannelsCheck(names, *infos, mode) != 0) return -1;
-  if (wavFileWrite(&names, out, infos, mode) != 0) return -1;
+  if (wavInfoRead(in1, &infos->first, options) != 0) return -1;
+  if (wavInfoRead(in2, &infos->second, options) != 0) return -1;
+  if (wavChannelsCheck(names, *infos, options) != 0) return -1;
+  if (wavFileWrite(&names, out, infos, options) != 0) return -1;
   return 0;
 }
 
@@ -45,13 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (first > size) first = size;
   fuzzFileWrite(in1, data, first);
   fuzzFileWrite(in2, data + first, size - first);
-  for (const WavMode mode : {WavMode::kStereo816, WavMode::kAnyPcm}) {
+  for (const bool anyPcm : {false, true}) {
+    WavOptions options;
+    options.anyPcm = anyPcm;
     WavInfoPair infos;
     int result = 0;
     wavReasonClear();
     {
       FuzzQuiet quiet;
-      result = fuzzMain(in1.c_str(), in2.c_str(), out.c_str(), &infos, mode);
+      result = fuzzMain(in1.c_str(), in2.c_str(), out.c_str(), &infos, options);
     }
     // Every refusal records why, for the page's plain line.
     if (result != 0 && wavReasonGet().reason == WavReason::kNone) {

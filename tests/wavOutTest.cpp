@@ -51,7 +51,7 @@ TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
     WavNamePair names{"a", "b"};
     WavInfoPair infos{base, c.second};
     captureStderrStart();
-    EXPECT_EQ(-1, wavFormatCheck(&names, &infos));
+    EXPECT_EQ(-1, wavFormatCheck(&names, &infos, WavOptions{}));
     const std::string err = capturedStderr();
     if (kCaptureWorks) {
       EXPECT_EQ(err, sjis(c.err));
@@ -75,7 +75,7 @@ TEST(WavFormatCheck, LongerInputComesFirst) {
     WavInfoPair infos{stereoInfo(16, 8000, c.first),
                       stereoInfo(16, 8000, c.second)};
     infos.second.dataOffset = 99;
-    EXPECT_EQ(0, wavFormatCheck(&names, &infos));
+    EXPECT_EQ(0, wavFormatCheck(&names, &infos, WavOptions{}));
     EXPECT_STREQ(names.first, c.swapped ? "b" : "a");
     EXPECT_STREQ(names.second, c.swapped ? "a" : "b");
     EXPECT_EQ(infos.first.dataSize, c.swapped ? c.second : c.first);
@@ -214,7 +214,7 @@ TEST_F(WavOutFileTest, InputThatCannotBeReopened) {
                       stereoInfo(16, 8000, c.goneSize)};
     const std::string out = path("out.wav");
     captureStderrStart();
-    EXPECT_EQ(-1, wavFileWrite(&names, out.c_str(), &infos));
+    EXPECT_EQ(-1, wavFileWrite(&names, out.c_str(), &infos, WavOptions{}));
     const std::string err = capturedStderr();
     if (kCaptureWorks) {
       EXPECT_EQ(err, sjis(gone + " をオープンできません.\n"));

@@ -146,12 +146,12 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
 
 // Reads and reports a "fmt " chunk of `size` bytes (at least kWavFmtSize)
 // from the stream's position and fills the format fields of `info` when
-// `mode` takes the format. Returns 0, or -1 with the refusal written.
-int wavFmtChunkRead(std::FILE* file, std::uint32_t size, WavMode mode,
-                    WavInfo* info) {
+// `options` take the format. Returns 0, or -1 with the refusal written.
+int wavFmtChunkRead(std::FILE* file, std::uint32_t size,
+                    const WavOptions& options, WavInfo* info) {
   unsigned char body[kWavFmtExtensibleSize];
   WavSampleFormat format = WavSampleFormat::kNone;
-  if (mode == WavMode::kStereo816) {
+  if (!options.anyPcm) {
     if (wavFmtRead(file, body) != 0) return -1;
     format = wavFormatFind(false, wavLe16Get(body + 14));
   } else {
@@ -216,7 +216,7 @@ int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   return 0;
 }
 
-int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
+int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
   *info = WavInfo{};
   // A folder, like a missing file, is an input that cannot be opened.
   WavFile file(wavFileOpenRead(name));
@@ -237,9 +237,8 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
     return -1;
   }
   // RF64 and BW64 files keep their sizes past 4 GiB in a "ds64" chunk.
-  const bool rf64 =
-      mode == WavMode::kAnyPcm &&
-      (std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0);
+  const bool rf64 = options.anyPcm && (std::memcmp(riff, "RF64", 4) == 0 ||
+                                       std::memcmp(riff, "BW64", 4) == 0);
   if (std::memcmp(riff, "RIFF", 4) != 0 && !rf64) {
     wavPrint(stderr, kTextNotRiff);
     wavReasonSet(WavReason::kNotRiff, 0, 0, 0, wavTagGet(riff));
@@ -269,7 +268,7 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
         wavReasonSet(WavReason::kFmtShort);
         return -1;
       }
-      if (wavFmtChunkRead(file.get(), size, mode, info) != 0) return -1;
+      if (wavFmtChunkRead(file.get(), size, options, info) != 0) return -1;
       fmtSeen = true;
     } else if (std::memcmp(header, "data", 4) == 0) {
       wavPrint(stderr, kTextDataLength, static_cast<unsigned long>(size));

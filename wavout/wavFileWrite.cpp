@@ -19,8 +19,8 @@ WavFile wavInputOpen(const char* name) {
 }  // namespace
 
 int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
-                 WavMode mode) {
-  if (wavFormatCheck(names, infos, mode) != 0) return -1;
+                 const WavOptions& options) {
+  if (wavFormatCheck(names, infos, options) != 0) return -1;
   // "wb" empties the file it opens, so an output that is one of the inputs
   // under any name would be destroyed before it is read.
   if (wavFileMatch(outName, names->first) ||
@@ -92,21 +92,21 @@ int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
 }
 
 int wavMergeRun(const char* in1, const char* in2, const char* outName,
-                WavMode mode) {
+                const WavOptions& options) {
   wavReasonClear();
   WavNamePair names{in1, in2};
   WavInfoPair infos;
-  if (wavInfoRead(in1, &infos.first, mode) != 0) {
+  if (wavInfoRead(in1, &infos.first, options) != 0) {
     wavReasonInputSet(1);
     return -1;
   }
-  if (wavInfoRead(in2, &infos.second, mode) != 0) {
+  if (wavInfoRead(in2, &infos.second, options) != 0) {
     wavReasonInputSet(2);
     return -1;
   }
   // Only now, with both inputs reported in full.
-  if (wavChannelsCheck(names, infos, mode) != 0) return -1;
-  if (wavFileWrite(&names, outName, &infos, mode) != 0) {
+  if (wavChannelsCheck(names, infos, options) != 0) return -1;
+  if (wavFileWrite(&names, outName, &infos, options) != 0) {
     // The merge numbers the inputs in its own order, the longer first.
     const WavReasonRecord& reason = wavReasonGet();
     if (names.first != in1 && reason.input != 0) {

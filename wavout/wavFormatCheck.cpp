@@ -26,8 +26,8 @@ WavLength wavLengthGet(const WavInfo& info) {
 }  // namespace
 
 int wavChannelsCheck(const WavNamePair& names, const WavInfoPair& infos,
-                     WavMode mode) {
-  if (mode == WavMode::kStereo816) {
+                     const WavOptions& options) {
+  if (!options.anyPcm) {
     if (infos.first.channels != 2 || infos.second.channels != 2) {
       wavPrint(stderr, kTextNotStereo);
       const int input = infos.first.channels != 2 ? 1 : 2;
@@ -52,10 +52,11 @@ int wavChannelsCheck(const WavNamePair& names, const WavInfoPair& infos,
   return 0;
 }
 
-int wavFormatCheck(WavNamePair* names, WavInfoPair* infos, WavMode mode) {
+int wavFormatCheck(WavNamePair* names, WavInfoPair* infos,
+                   const WavOptions& options) {
   if (infos->first.sampleRate != infos->second.sampleRate) {
     wavPrint(stderr, kTextRateMismatch);
-    if (mode == WavMode::kAnyPcm) {
+    if (options.anyPcm) {
       wavPrint(stderr, kTextRatesAre,
                static_cast<unsigned long>(infos->first.sampleRate),
                static_cast<unsigned long>(infos->second.sampleRate));
@@ -65,7 +66,7 @@ int wavFormatCheck(WavNamePair* names, WavInfoPair* infos, WavMode mode) {
     return -1;
   }
   // Any other difference is one that --any-pcm converts.
-  if (mode == WavMode::kStereo816) {
+  if (!options.anyPcm) {
     if (infos->first.bitsPerSample != infos->second.bitsPerSample) {
       wavPrint(stderr, kTextBitsMismatch);
       wavReasonSet(WavReason::kBitsDiffer, 0, infos->first.bitsPerSample,

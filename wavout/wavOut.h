@@ -31,18 +31,18 @@ struct WavFilePair {
 // stereo inputs of 8 or 16 bits.
 constexpr int kWavHeaderSize = 44;
 
-// Accepts the channel counts of both inputs: 2 for kStereo816, 1 or 2 for
-// kAnyPcm. Returns 0, or -1 with the text written to standard error.
+// Accepts the channel counts of both inputs: 2, or with --any-pcm 1 or 2.
+// Returns 0, or -1 with the text written to standard error.
 int wavChannelsCheck(const WavNamePair& names, const WavInfoPair& infos,
-                     WavMode mode);
+                     const WavOptions& options);
 
-// Accepts the pair when the sample rates agree (and, for kStereo816, bits
+// Accepts the pair when the sample rates agree (and, without --any-pcm, bits
 // per sample and byte rates), and swaps both pairs so that the input with
 // more frames comes first: with equal whole frames, the one with more data
 // bytes; equal sizes keep their order. Returns 0, or -1 with the first
 // mismatch written to standard error and nothing swapped.
 int wavFormatCheck(WavNamePair* names, WavInfoPair* infos,
-                   WavMode mode = WavMode::kStereo816);
+                   const WavOptions& options);
 
 // What the merge of an ordered pair writes. Two stereo inputs of the same
 // 8 or 16 bits are "plain": their frames are copied as bytes and the header
@@ -97,16 +97,17 @@ int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
 // keeps the output from naming an input, the header and the frames. Returns
 // 0 when the output was written in full, else -1 with the reason written to
 // standard error and recorded (wavReason.h; an input as 1 or 2 in the
-// pair's order, which the pair check may have swapped). Every file it opened is closed on return; after a failure
-// past the creation of the output, that file stays with what reached it.
+// pair's order, which the pair check may have swapped). Every file it opened is
+// closed on return; after a failure past the creation of the output, that file
+// stays with what reached it.
 int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
-                 WavMode mode = WavMode::kStereo816);
+                 const WavOptions& options);
 
 // The whole run of `duvox [--any-pcm] in1 in2 out`: both inputs inspected
 // and reported, the pair checked and merged into `outName`, and the
 // closing line. Returns 0, or -1 with the refusal written to standard
 // error and its reason recorded (wavReason.h; inputs numbered as given).
 int wavMergeRun(const char* in1, const char* in2, const char* outName,
-                WavMode mode);
+                const WavOptions& options);
 
 #endif  // DUVOX_WAVOUT_WAVOUT_H_

@@ -13,13 +13,16 @@
 
 namespace {
 
-WavMode pageModeGet(int anyPcm) {
-  return anyPcm != 0 ? WavMode::kAnyPcm : WavMode::kStereo816;
+WavOptions pageModeGet(int anyPcm) {
+  WavOptions options;
+  options.anyPcm = anyPcm != 0;
+  return options;
 }
 
 // Whether `mode` takes the pair (name1, name2) as far as the merge checks
 // before it creates the output.
-bool pagePairTaken(const char* name1, const char* name2, WavMode mode) {
+bool pagePairTaken(const char* name1, const char* name2,
+                   const WavOptions& mode) {
   WavNamePair names{name1, name2};
   WavInfoPair infos;
   return wavInfoRead(name1, &infos.first, mode) == 0 &&
@@ -55,8 +58,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxInfoGet(const char* name,
 // else 0. The reports this writes are not shown.
 extern "C" EMSCRIPTEN_KEEPALIVE int duvoxAnyPcmTakes(const char* name1,
                                                      const char* name2) {
-  return !pagePairTaken(name1, name2, WavMode::kStereo816) &&
-                 pagePairTaken(name1, name2, WavMode::kAnyPcm)
+  return !pagePairTaken(name1, name2, pageModeGet(0)) &&
+                 pagePairTaken(name1, name2, pageModeGet(1))
              ? 1
              : 0;
 }
