@@ -29,50 +29,6 @@ std::string extensibleLines(unsigned validBits, const char* mask,
          " (1 = PCM, 3 = IEEE float)\n";
 }
 
-// One sample value as an integer in its own format's range, for building
-// inputs: distinct for each file, channel and frame.
-std::int64_t sampleValue(int file, int channel, std::uint32_t frame,
-                         unsigned bits) {
-  const std::int64_t span = std::int64_t{1} << (bits - 1);
-  const std::int64_t v =
-      (std::int64_t{file} * 7919 + channel * 104729 + frame * 7727) %
-      (2 * span);
-  return v - span;
-}
-
-// Samples of an integer format: `bits` of 8 (unsigned), 16, 24 or 32.
-std::string intSamples(int file, unsigned bits, unsigned channels,
-                       std::uint32_t frames) {
-  std::string s;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    for (unsigned c = 0; c < channels; ++c) {
-      std::int64_t v = sampleValue(file, static_cast<int>(c), i, bits);
-      if (bits == 8) v += 128;
-      for (unsigned b = 0; b < bits / 8; ++b) {
-        s += static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * b));
-      }
-    }
-  }
-  return s;
-}
-
-// Little-endian IEEE samples, made from integer ones by the merge's own rule
-// for an integer of `bits` bits.
-std::string floatBytes(double v, unsigned bytes) {
-  std::string s(bytes, '\0');
-  if (bytes == 4) {
-    const float f = static_cast<float>(v);
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    s = le32(u);
-  } else {
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    s = le64(u);
-  }
-  return s;
-}
-
 class CliAnyPcmTest : public TempDirTest {
  protected:
   CliResult run(const std::vector<std::string>& args) {

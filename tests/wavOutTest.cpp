@@ -1,5 +1,6 @@
-// The merge's parts called directly: the pair check, the header bytes, the
-// block copy at its edges, and the failures that a user cannot easily cause.
+// The merge's parts called directly: the pair check and the plan it makes,
+// the header bytes, the copy loop at its block edges (plain and converting
+// pairs), and the failures that a user cannot easily cause.
 #include "wavout/wavOut.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,17 @@ WavInfo stereoInfo(std::uint16_t bits, std::uint32_t rate,
   return info;
 }
 
+// The plan of `first` and `second`, as the inputs "a" (1) and "b" (2).
+WavPlan planOf(const WavInfo& first, const WavInfo& second,
+               bool anyPcm = false) {
+  WavOptions options;
+  options.anyPcm = anyPcm;
+  WavPlan plan;
+  EXPECT_EQ(0, wavPlanMake(WavInput{"a", 1, first}, WavInput{"b", 2, second},
+                           options, &plan));
+  return plan;
+}
+
 TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
   const WavInfo base = stereoInfo(16, 8000, 100);
   WavInfo rate = base;
@@ -48,17 +60,17 @@ TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WavNamePair names{"a", "b"};
-    WavInfoPair infos{base, c.second};
+    WavPlan plan;
     captureStderrStart();
-    EXPECT_EQ(-1, wavFormatCheck(&names, &infos, WavOptions{}));
+    EXPECT_EQ(-1, wavPlanMake(WavInput{"a", 1, base},
+                              WavInput{"b", 2, c.second}, WavOptions{}, &plan));
     const std::string err = capturedStderr();
     if (kCaptureWorks) {
       EXPECT_EQ(err, sjis(c.err));
     }
-    EXPECT_STREQ(names.first, "a");
-    EXPECT_EQ(infos.first.dataSize, 100u);
-    EXPECT_EQ(infos.second.dataSize, c.second.dataSize);
+    // No plan is made.
+    EXPECT_EQ(plan.longer.name, nullptr);
+    EXPECT_EQ(plan.headerSize, 0);
   }
 }
 
@@ -71,15 +83,15 @@ TEST(WavFormatCheck, LongerInputComesFirst) {
                {0xffffffffu, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + " vs " + std::to_string(c.second));
-    WavNamePair names{"a", "b"};
-    WavInfoPair infos{stereoInfo(16, 8000, c.first),
-                      stereoInfo(16, 8000, c.second)};
-    infos.second.dataOffset = 99;
-    EXPECT_EQ(0, wavFormatCheck(&names, &infos, WavOptions{}));
-    EXPECT_STREQ(names.first, c.swapped ? "b" : "a");
-    EXPECT_STREQ(names.second, c.swapped ? "a" : "b");
-    EXPECT_EQ(infos.first.dataSize, c.swapped ? c.second : c.first);
-    EXPECT_EQ(infos.first.dataOffset, c.swapped ? 99 : 44);
+    WavInfo second = stereoInfo(16, 8000, c.second);
+    second.dataOffset = 99;
+    const WavPlan plan = planOf(stereoInfo(16, 8000, c.first), second);
+    EXPECT_STREQ(plan.longer.name, c.swapped ? "b" : "a");
+    EXPECT_STREQ(plan.shorter.name, c.swapped ? "a" : "b");
+    EXPECT_EQ(plan.longer.number, c.swapped ? 2 : 1);
+    EXPECT_EQ(plan.shorter.number, c.swapped ? 1 : 2);
+    EXPECT_EQ(plan.longer.info.dataSize, c.swapped ? c.second : c.first);
+    EXPECT_EQ(plan.longer.info.dataOffset, c.swapped ? 99 : 44);
   }
 }
 
@@ -89,8 +101,7 @@ class WavOutFileTest : public TempDirTest {
     const std::string name = path("header.wav");
     std::FILE* out = std::fopen(name.c_str(), "wb");
     EXPECT_NE(out, nullptr);
-    EXPECT_EQ(kWavHeaderSize,
-              wavHeaderWrite(out, WavInfoPair{first, first}));
+    EXPECT_EQ(kWavHeaderSize, wavHeaderWrite(out, planOf(first, first)));
     std::fclose(out);
     return fileRead(name);
   }
@@ -165,17 +176,19 @@ TEST_F(WavOutFileTest, BlockCopyMatchesFrameModel) {
     fileWrite(path("1.raw"), first);
     fileWrite(path("2.raw"), second);
 
-    WavInfoPair infos{
-        stereoInfo(c.bits, 8000, c.firstFrames * frameBytes + c.extraBytes),
-        stereoInfo(c.bits, 8000, c.secondFrames * frameBytes)};
-    infos.first.dataOffset = 0;
-    infos.second.dataOffset = 0;
+    WavInfo info1 =
+        stereoInfo(c.bits, 8000, c.firstFrames * frameBytes + c.extraBytes);
+    WavInfo info2 = stereoInfo(c.bits, 8000, c.secondFrames * frameBytes);
+    info1.dataOffset = 0;
+    info2.dataOffset = 0;
+    const WavPlan plan = planOf(info1, info2);
+    ASSERT_EQ(plan.longer.number, 1);
     std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
     std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
     std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
     ASSERT_TRUE(in1 && in2 && out);
     WavFilePair files{in1, in2};
-    const int result = wavDataWrite(&files, out, infos);
+    const int result = wavDataWrite(&files, out, plan);
     std::fclose(in1);
     std::fclose(in2);
     std::fclose(out);
@@ -209,12 +222,15 @@ TEST_F(WavOutFileTest, InputThatCannotBeReopened) {
   } cases[] = {{"first", 40, 400}, {"second", 40, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WavNamePair names{here.c_str(), gone.c_str()};
-    WavInfoPair infos{stereoInfo(16, 8000, c.hereSize),
-                      stereoInfo(16, 8000, c.goneSize)};
+    WavPlan plan;
+    ASSERT_EQ(
+        0,
+        wavPlanMake(WavInput{here.c_str(), 1, stereoInfo(16, 8000, c.hereSize)},
+                    WavInput{gone.c_str(), 2, stereoInfo(16, 8000, c.goneSize)},
+                    WavOptions{}, &plan));
     const std::string out = path("out.wav");
     captureStderrStart();
-    EXPECT_EQ(-1, wavFileWrite(&names, out.c_str(), &infos, WavOptions{}));
+    EXPECT_EQ(-1, wavFileWrite(plan, out.c_str()));
     const std::string err = capturedStderr();
     if (kCaptureWorks) {
       EXPECT_EQ(err, sjis(gone + " をオープンできません.\n"));
@@ -258,8 +274,8 @@ TEST(WavOutFormat, CommonFormatTable) {
     for (int j = 0; j < 6; ++j) {
       SCOPED_TRACE(std::to_string(i) + " with " + std::to_string(j));
       // Mono with stereo, so that no pair is plain.
-      const WavOutFormat got = wavOutFormatGet(
-          WavInfoPair{formatInfo(formats[i], 1, 10), formatInfo(formats[j], 2, 5)});
+      const WavPlan got = planOf(formatInfo(formats[i], 1, 10),
+                                 formatInfo(formats[j], 2, 5), true);
       EXPECT_EQ(got.sampleFormat, want[i][j]);
       EXPECT_FALSE(got.plain);
       EXPECT_EQ(got.frames, 10u);
@@ -267,12 +283,10 @@ TEST(WavOutFormat, CommonFormatTable) {
     }
   }
   // Two stereo inputs of one format of 8 or 16 bits are copied as they are.
-  EXPECT_TRUE(wavOutFormatGet(WavInfoPair{formatInfo(F::kS16, 2, 3),
-                                          formatInfo(F::kS16, 2, 3)})
-                  .plain);
-  EXPECT_FALSE(wavOutFormatGet(WavInfoPair{formatInfo(F::kS24, 2, 3),
-                                           formatInfo(F::kS24, 2, 3)})
-                   .plain);
+  EXPECT_TRUE(
+      planOf(formatInfo(F::kS16, 2, 3), formatInfo(F::kS16, 2, 3), true).plain);
+  EXPECT_FALSE(
+      planOf(formatInfo(F::kS24, 2, 3), formatInfo(F::kS24, 2, 3), true).plain);
 }
 
 // RIFF as long as its sizes fit 32 bits, RF64 with a ds64 chunk after.
@@ -282,7 +296,9 @@ TEST_F(WavOutFileTest, Rf64HeaderOnceRiffOverflows) {
   const std::uint64_t fits = (0xFFFFFFFFull - 72) / 6;
   const struct {
     const char* name;
-    WavInfoPair infos;
+    struct {
+      WavInfo first, second;
+    } infos;
     std::string want;
   } cases[] = {
       {"24-bit, the last size RIFF holds",
@@ -306,9 +322,10 @@ TEST_F(WavOutFileTest, Rf64HeaderOnceRiffOverflows) {
     const std::string name = path("header.wav");
     std::FILE* out = std::fopen(name.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    const std::int64_t end = wavHeaderWrite(out, c.infos);
+    const WavPlan plan = planOf(c.infos.first, c.infos.second, true);
+    const std::int64_t end = wavHeaderWrite(out, plan);
     std::fclose(out);
-    EXPECT_EQ(end, wavOutFormatGet(c.infos).headerSize);
+    EXPECT_EQ(end, plan.headerSize);
     const std::string header = fileRead(name);
     EXPECT_EQ(header.substr(0, c.want.size()), c.want);
     // The data chunk's header is always the last 8 bytes.

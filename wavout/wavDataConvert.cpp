@@ -1,21 +1,19 @@
-// The frame copy for a pair that is not plain: the inputs may differ in
-// sample format and either may be mono. Every sample is moved into the
-// output's format by a routine chosen for its pair of formats before the
-// copy starts, so the loops run without a branch per sample.
+// The converting stage, for a pair that is not plain: the inputs may differ
+// in sample format and either may be mono. Every sample is moved into the
+// output's format by a routine chosen for its pair of formats when the plan
+// is made, so the stage runs without a branch per sample.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "common/wavConsole.h"
 #include "common/wavFormat.h"
-#include "common/wavPort.h"
-#include "wavout/wavBlock.h"
 #include "wavout/wavOut.h"
+#include "wavout/wavPlanParts.h"
 
 namespace {
 
-// The output's block, beside the inputs' (wavBlock.h).
+// The output's block, beside the inputs' (wavPlanParts.h).
 unsigned char gOutBlock[kWavBlockBytes];
 
 using WavFormat = WavSampleFormat;
@@ -55,11 +53,8 @@ void wavSamplesConvert(const unsigned char* src, std::size_t srcStride,
   }
 }
 
-using WavSamplesConvertFn = void (*)(const unsigned char*, std::size_t,
-                                     unsigned char*, std::size_t, std::size_t);
-
 // Whether the output format `to` can take every sample of `from` (the only
-// pairs wavOutFormatGet makes, and the only ones built).
+// pairs wavPlanMake makes, and the only ones built).
 constexpr bool wavConvertible(WavFormat from, WavFormat to) {
   if (from == to) return true;
   if (wavFormatOf(from).isFloat) {
@@ -71,7 +66,7 @@ constexpr bool wavConvertible(WavFormat from, WavFormat to) {
 }
 
 template <WavFormat kFrom, WavFormat kTo>
-constexpr WavSamplesConvertFn wavConverterOf() {
+constexpr WavSamplesMove wavConverterOf() {
   if constexpr (wavConvertible(kFrom, kTo)) {
     return &wavSamplesConvert<kFrom, kTo>;
   } else {
@@ -80,7 +75,7 @@ constexpr WavSamplesConvertFn wavConverterOf() {
 }
 
 template <WavFormat kFrom>
-WavSamplesConvertFn wavConverterTo(WavFormat to) {
+WavSamplesMove wavConverterTo(WavFormat to) {
   switch (to) {
     case WavFormat::kU8:
       return wavConverterOf<kFrom, WavFormat::kU8>();
@@ -101,7 +96,7 @@ WavSamplesConvertFn wavConverterTo(WavFormat to) {
 }
 
 // The routine that moves samples of `from` into `to`, or nullptr.
-WavSamplesConvertFn wavConverterGet(WavFormat from, WavFormat to) {
+WavSamplesMove wavConverterGet(WavFormat from, WavFormat to) {
   switch (from) {
     case WavFormat::kU8:
       return wavConverterTo<WavFormat::kU8>(to);
@@ -130,68 +125,54 @@ void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
   }
 }
 
+// The converting stage: each block's frames moved into the output's format
+// by the routines chosen for the pair.
+const unsigned char* wavStageConvertFlow(const WavPlan& plan,
+                                         const WavBlockRead& read) {
+  const WavStage& stage = plan.stage;
+  const std::size_t longerFrame = plan.longerFrame;
+  const std::size_t shorterFrame = plan.shorterFrame;
+  const std::size_t longerSample =
+      wavSampleBytesGet(plan.longer.info.sampleFormat);
+  const std::size_t outFrame = plan.outFrame;
+  const std::size_t outSample = outFrame / 2;
+  unsigned char* const outBlock = stage.inPlace ? gWavFirstBlock : gOutBlock;
+  const std::size_t whole = read.whole;
+  const std::size_t both = read.paired;
+  if (!stage.inPlace) {
+    stage.fromLonger(gWavFirstBlock, longerFrame, outBlock, outFrame, whole);
+  }
+  stage.fromShorter(gWavSecondBlock, shorterFrame, outBlock + outSample,
+                    outFrame, both);
+  // Past the shorter input's end: the longer input's own right channel,
+  // or silence after a mono one.
+  if (plan.longer.info.channels == 2) {
+    if (!stage.inPlace) {
+      stage.fromLonger(gWavFirstBlock + both * longerFrame + longerSample,
+                       longerFrame, outBlock + both * outFrame + outSample,
+                       outFrame, whole - both);
+    }
+  } else {
+    wavSilenceFill(outBlock + both * outFrame + outSample, outFrame,
+                   whole - both, plan.sampleFormat);
+  }
+  return outBlock;
+}
+
 }  // namespace
 
-int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
-                          const WavInfoPair& infos) {
-  const WavInfo& longer = infos.first;
-  const WavInfo& shorter = infos.second;
-  const WavOutFormat format = wavOutFormatGet(infos);
-  const WavSamplesConvertFn fromLonger =
-      wavConverterGet(longer.sampleFormat, format.sampleFormat);
-  const WavSamplesConvertFn fromShorter =
-      wavConverterGet(shorter.sampleFormat, format.sampleFormat);
-  if (fromLonger == nullptr || fromShorter == nullptr) return -1;
-
-  const std::size_t longerFrame =
-      static_cast<std::size_t>(wavFrameBytesGet(longer));
-  const std::size_t shorterFrame =
-      static_cast<std::size_t>(wavFrameBytesGet(shorter));
-  const std::size_t longerSample = wavSampleBytesGet(longer.sampleFormat);
-  const std::size_t outSample = wavSampleBytesGet(format.sampleFormat);
-  const std::size_t outFrame = 2 * outSample;
-  const std::size_t blockFrames =
-      kWavBlockBytes / std::max({longerFrame, shorterFrame, outFrame});
+WavStage wavStageConvertGet(const WavPlan& plan) {
+  const WavInfo& longer = plan.longer.info;
+  WavStage stage;
+  stage.fromLonger = wavConverterGet(longer.sampleFormat, plan.sampleFormat);
+  stage.fromShorter =
+      wavConverterGet(plan.shorter.info.sampleFormat, plan.sampleFormat);
   // A stereo input already in the output's format is its own output block:
   // only the right-hand samples change while the shorter input lasts.
-  const bool inPlace =
-      longer.sampleFormat == format.sampleFormat && longer.channels == 2;
-  unsigned char* const outBlock = inPlace ? gWavFirstBlock : gOutBlock;
-
-  std::uint64_t framesLeft = format.frames;
-  std::uint64_t shorterLeft = shorter.dataSize / shorterFrame;
-  const WavProgressScope progress(format.dataSize);
-  std::uint64_t written = 0;
-  while (framesLeft > 0) {
-    const std::size_t frames = static_cast<std::size_t>(
-        std::min<std::uint64_t>(framesLeft, blockFrames));
-    const WavBlockRead read =
-        wavBlockRead(files, longerFrame, shorterFrame, frames, &shorterLeft);
-    const std::size_t whole = read.whole;
-    const std::size_t both = read.paired;
-    if (!inPlace)
-      fromLonger(gWavFirstBlock, longerFrame, outBlock, outFrame, whole);
-    fromShorter(gWavSecondBlock, shorterFrame, outBlock + outSample, outFrame,
-                both);
-    // Past the shorter input's end: the longer input's own right channel,
-    // or silence after a mono one.
-    if (longer.channels == 2) {
-      if (!inPlace) {
-        fromLonger(gWavFirstBlock + both * longerFrame + longerSample,
-                   longerFrame, outBlock + both * outFrame + outSample,
-                   outFrame, whole - both);
-      }
-    } else {
-      wavSilenceFill(outBlock + both * outFrame + outSample, outFrame,
-                     whole - both, format.sampleFormat);
-    }
-    if (whole > 0 && std::fwrite(outBlock, outFrame, whole, out) != whole) {
-      return -1;
-    }
-    if (whole < frames) return -1;
-    framesLeft -= frames;
-    written += std::uint64_t{whole} * outFrame;
-    wavProgressUpdate(written);
+  stage.inPlace =
+      longer.sampleFormat == plan.sampleFormat && longer.channels == 2;
+  if (stage.fromLonger != nullptr && stage.fromShorter != nullptr) {
+    stage.flow = &wavStageConvertFlow;
   }
-  return 0;
+  return stage;
 }
