@@ -249,6 +249,64 @@ TEST_F(CliAnyPcmTest, Rf64Input) {
   EXPECT_TRUE(out.substr(44) == mergeModel(samples, testSamples(2, 16, 1), 16));
 }
 
+// A converting merge whose input ends inside its data chunk: the texts of
+// a merge that fails, exit status -1, and an output that keeps its header
+// and every whole frame before the first that could not be read, converted.
+TEST_F(CliAnyPcmTest, InputCutShort) {
+  TestFmt ext;
+  ext.tag = 0xFFFE;
+  ext.bits = 24;
+  TestFmt mono;
+  mono.channels = 1;
+  const struct {
+    const char* name;
+    std::uint32_t longDeclared, longHeld;    // frames of the 24-bit stereo
+    std::uint32_t shortDeclared, shortHeld;  // frames of the 16-bit mono
+    std::uint32_t written;
+  } cases[] = {
+      {"the longer input cut", 40, 25, 10, 10, 25},
+      {"the shorter input cut", 40, 40, 30, 12, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string longData = intSamples(1, 24, 2, c.longHeld);
+    const std::string shortData = intSamples(2, 16, 1, c.shortHeld);
+    WavBuilder()
+        .header()
+        .chunk("fmt ", extensibleBody(ext, 24, 3, guidOf(1)))
+        .chunkDeclared("data", 6 * c.longDeclared, longData)
+        .write(path("a.wav"));
+    WavBuilder()
+        .header()
+        .fmt(mono)
+        .chunkDeclared("data", 2 * c.shortDeclared, shortData)
+        .write(path("b.wav"));
+    std::filesystem::remove(fsPath(path("out.wav")));
+
+    const CliResult r = run({"--any-pcm", "b.wav", "a.wav", "out.wav"});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.out, sjis(fileNameText("b.wav") + fmtLinesText(mono) +
+                          playTimeText(2.0 * c.shortDeclared / 16000) +
+                          fileNameText("a.wav") + fmtLinesText(ext) +
+                          extensibleLines(24, "00000003", 1) +
+                          playTimeText(6.0 * c.longDeclared / 48000) +
+                          "\n変換:\n  [b.wav] 16ビット整数 → 24ビット整数\n"));
+    EXPECT_EQ(r.err,
+              sjis(fmtLengthText(16) + dataLengthText(2 * c.shortDeclared) +
+                   fmtLengthText(40) + dataLengthText(6 * c.longDeclared) +
+                   "wavDataWriteでエラー発生.\n"));
+    const std::string header =
+        "RIFF" + le32(72 + 6 * c.longDeclared) + "WAVE" + "fmt " + le32(40) +
+        le16(0xFFFE) + le16(2) + le32(8000) + le32(48000) + le16(6) + le16(24) +
+        le16(22) + le16(24) + le32(3) + guidOf(1) + "fact" + le32(4) +
+        le32(c.longDeclared) + "data" + le32(6 * c.longDeclared);
+    const std::string frames =
+        anyPcmModel(longData.substr(0, 6 * c.written), {24, false}, 2,
+                    shortData, {16, false}, 1, {24, false});
+    EXPECT_TRUE(fileRead(path("out.wav")) == header + frames);
+  }
+}
+
 // Every refusal: what is wrong, what would help, exit status -1, no output.
 TEST_F(CliAnyPcmTest, Refusals) {
   const std::string hint =

@@ -334,3 +334,316 @@ TEST_F(WavOutFileTest, Rf64HeaderOnceRiffOverflows) {
 }
 
 }  // namespace
+
+namespace {
+
+using F = WavSampleFormat;
+
+// Bytes per sample of each output format, and whether it is a float, as
+// the docs list them.
+unsigned bytesOf(F format) {
+  return format == F::kU8    ? 1
+         : format == F::kS16 ? 2
+         : format == F::kS24 ? 3
+         : format == F::kF64 ? 8
+                             : 4;
+}
+
+bool floatIs(F format) { return format == F::kF32 || format == F::kF64; }
+
+// The RIFF header the docs give for a stereo output of `format` at 48 kHz
+// ("The output's header" in docs/using.md), field by field: plain PCM with
+// a 16-byte "fmt " for 8 and 16 bits, the extensible format with "fact"
+// for 24 and 32, IEEE float with an 18-byte "fmt " and "fact" for floats.
+std::string riffHeaderWant(F format, std::uint32_t frames,
+                           std::uint32_t dataSize) {
+  const unsigned bytes = bytesOf(format);
+  const std::string fields = le16(2) + le32(48000) + le32(48000 * 2 * bytes) +
+                             le16(static_cast<std::uint16_t>(2 * bytes)) +
+                             le16(static_cast<std::uint16_t>(8 * bytes));
+  const std::string fact = "fact" + le32(4) + le32(frames);
+  std::string chunks;
+  if (floatIs(format)) {
+    chunks = "fmt " + le32(18) + le16(3) + fields + le16(0) + fact;
+  } else if (bytes > 2) {
+    chunks = "fmt " + le32(40) + le16(0xFFFE) + fields + le16(22) +
+             le16(static_cast<std::uint16_t>(8 * bytes)) + le32(3) + guidOf(1) +
+             fact;
+  } else {
+    chunks = "fmt " + le32(16) + le16(1) + fields;
+  }
+  chunks += "data" + le32(dataSize);
+  return "RIFF" +
+         le32(static_cast<std::uint32_t>(4 + chunks.size() + dataSize)) +
+         "WAVE" + chunks;
+}
+
+// One input of a test: its format, channels and data bytes.
+struct Side {
+  F format;
+  std::uint16_t channels;
+  std::uint32_t dataSize;
+};
+
+WavInfo sideInfo(const Side& side) {
+  WavInfo info;
+  info.sampleFormat = side.format;
+  info.channels = side.channels;
+  info.sampleRate = 48000;
+  info.bitsPerSample = static_cast<std::uint16_t>(8 * bytesOf(side.format));
+  info.dataSize = side.dataSize;
+  return info;
+}
+
+// The plan for pairs of every frame size (1 byte for 8-bit mono up to 16
+// for 64-bit float stereo): the longer input counts whole frames, not
+// bytes; of as many whole frames, the one with more bytes of a partial
+// frame; of as many of those too, the first. With it the output's format,
+// frames and data size, and the header's bytes and length together.
+TEST(WavPlan, PairsOfEveryFrameSize) {
+  const struct {
+    const char* name;
+    Side in1, in2;
+    bool anyPcm;
+    int longer;
+    F out;
+    std::uint32_t frames, dataSize;
+  } cases[] = {
+      {"16-bit, 100 frames each, more bytes left over in 1",
+       {F::kS16, 2, 403},
+       {F::kS16, 2, 401},
+       false,
+       1,
+       F::kS16,
+       100,
+       403},
+      {"16-bit, the same with 2",
+       {F::kS16, 2, 401},
+       {F::kS16, 2, 403},
+       false,
+       2,
+       F::kS16,
+       100,
+       403},
+      {"16-bit, equal sizes: the first",
+       {F::kS16, 2, 40},
+       {F::kS16, 2, 40},
+       false,
+       1,
+       F::kS16,
+       10,
+       40},
+      {"8-bit, 2 longer",
+       {F::kU8, 2, 7},
+       {F::kU8, 2, 30},
+       false,
+       2,
+       F::kU8,
+       15,
+       30},
+      {"8-bit mono (1-byte frames) with fewer bytes, more frames",
+       {F::kU8, 1, 11},
+       {F::kF64, 2, 160},
+       true,
+       1,
+       F::kF64,
+       11,
+       176},
+      {"64-bit stereo (16-byte frames), as many frames and 15 bytes more",
+       {F::kU8, 1, 10},
+       {F::kF64, 2, 175},
+       true,
+       2,
+       F::kF64,
+       10,
+       160},
+      {"whole frames tie (24-bit stereo, 16-bit stereo), 2 has 3 bytes "
+       "left to 1's 1",
+       {F::kS24, 2, 61},
+       {F::kS16, 2, 43},
+       true,
+       2,
+       F::kS24,
+       10,
+       60},
+      {"whole frames and bytes left over tie: the first",
+       {F::kS24, 2, 61},
+       {F::kS16, 1, 21},
+       true,
+       1,
+       F::kS24,
+       10,
+       60},
+      {"16-bit mono (2-byte frames) with 24-bit mono (3)",
+       {F::kS16, 1, 20},
+       {F::kS24, 1, 27},
+       true,
+       1,
+       F::kS24,
+       10,
+       60},
+      {"32-bit integer mono and float mono (4 each): 64-bit float",
+       {F::kS32, 1, 40},
+       {F::kF32, 1, 44},
+       true,
+       2,
+       F::kF64,
+       11,
+       176},
+      {"32-bit float stereo and 64-bit float mono (8 each)",
+       {F::kF32, 2, 80},
+       {F::kF64, 1, 95},
+       true,
+       2,
+       F::kF64,
+       11,
+       176},
+      {"8-bit stereo (2) with 16-bit stereo (4): 16-bit, converted",
+       {F::kU8, 2, 50},
+       {F::kS16, 2, 96},
+       true,
+       1,
+       F::kS16,
+       25,
+       100},
+      {"16-bit stereo pair with the option: plain",
+       {F::kS16, 2, 40},
+       {F::kS16, 2, 42},
+       true,
+       2,
+       F::kS16,
+       10,
+       42},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WavPlan plan = planOf(sideInfo(c.in1), sideInfo(c.in2), c.anyPcm);
+    EXPECT_EQ(plan.longer.number, c.longer);
+    EXPECT_STREQ(plan.longer.name, c.longer == 1 ? "a" : "b");
+    EXPECT_EQ(plan.shorter.number, 3 - c.longer);
+    EXPECT_EQ(plan.sampleFormat, c.out);
+    EXPECT_EQ(plan.frames, c.frames);
+    EXPECT_EQ(plan.dataSize, c.dataSize);
+    const std::string want = riffHeaderWant(c.out, c.frames, c.dataSize);
+    ASSERT_EQ(plan.headerSize, static_cast<int>(want.size()));
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(plan.header), want.size()),
+        want);
+  }
+}
+
+// The samples of `frames` frames of `format` and `channels` for input
+// `file`: integers as intSamples makes them, floats from them.
+std::string samplesOf(int file, F format, unsigned channels,
+                      std::uint32_t frames) {
+  if (!floatIs(format))
+    return intSamples(file, 8 * bytesOf(format), channels, frames);
+  std::string s;
+  const std::string ints = intSamples(file, 16, channels, frames);
+  for (std::size_t i = 0; i + 1 < ints.size(); i += 2) {
+    const auto v =
+        static_cast<std::int16_t>(static_cast<unsigned char>(ints[i]) |
+                                  static_cast<unsigned char>(ints[i + 1]) << 8);
+    s += floatBytes(v / 32768.0, bytesOf(format));
+  }
+  return s;
+}
+
+// The converting copy against the sample-by-sample model, with frame
+// counts on, just before and just after block edges (a block holds 512 KiB
+// of the pair's largest frame, its output's included), in place and into
+// the output's own block, and with inputs that end early (short reads),
+// mid-block and on a block edge.
+TEST_F(WavOutFileTest, ConvertingCopyAtBlockEdgesAndShortReads) {
+  constexpr std::uint32_t kB6 = 512 * 1024 / 6;  // frames: 24-bit stereo
+  constexpr std::uint32_t kB8 = 512 * 1024 / 8;  // 32-bit float stereo out
+  struct Input {
+    F format;
+    std::uint16_t channels;
+    std::uint32_t frames, held;  // declared, actually in the file
+  };
+  const struct {
+    const char* name;
+    Input longer, shorter;
+  } cases[] = {
+      {"24-bit stereo with 16-bit mono, in place, a block each",
+       {F::kS24, 2, kB6, kB6},
+       {F::kS16, 1, kB6, kB6}},
+      {"the same, two blocks and 5 with a block and 3",
+       {F::kS24, 2, 2 * kB6 + 5, 2 * kB6 + 5},
+       {F::kS16, 1, kB6 + 3, kB6 + 3}},
+      {"one frame past a block, the shorter empty",
+       {F::kS24, 2, kB6 + 1, kB6 + 1},
+       {F::kS16, 1, 0, 0}},
+      {"16-bit mono, longer: silence after the shorter",
+       {F::kS16, 1, 2 * kB6 + 1, 2 * kB6 + 1},
+       {F::kS24, 2, kB6 - 1, kB6 - 1}},
+      {"24-bit mono, longer, already in the output's format: not in place",
+       {F::kS24, 1, kB6 + 2, kB6 + 2},
+       {F::kS16, 2, 9, 9}},
+      {"8-bit stereo with float mono: the longer's right converted after",
+       {F::kU8, 2, kB8 + 7, kB8 + 7},
+       {F::kF32, 1, kB8 - 2, kB8 - 2}},
+      {"the longer cut in its second block",
+       {F::kS24, 2, kB6 + 50, kB6 + 10},
+       {F::kS16, 1, 100, 100}},
+      {"the shorter cut in its second block",
+       {F::kS24, 2, kB6 + 50, kB6 + 50},
+       {F::kS16, 1, kB6 + 20, kB6 - 7}},
+      {"the shorter cut on a block edge",
+       {F::kU8, 2, 3 * kB8, 3 * kB8},
+       {F::kF32, 1, 2 * kB8, kB8}},
+      {"the longer cut on a block edge, mono",
+       {F::kS16, 1, 2 * kB6, kB6},
+       {F::kS24, 2, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frameOf = [](const Input& in) {
+      return std::size_t{bytesOf(in.format)} * in.channels;
+    };
+    const std::string longer =
+        samplesOf(1, c.longer.format, c.longer.channels, c.longer.held);
+    const std::string shorter =
+        samplesOf(2, c.shorter.format, c.shorter.channels, c.shorter.held);
+    fileWrite(path("1.raw"), longer);
+    fileWrite(path("2.raw"), shorter);
+    const auto info = [&frameOf](const Input& in) {
+      WavInfo i =
+          sideInfo({in.format, in.channels,
+                    static_cast<std::uint32_t>(in.frames * frameOf(in))});
+      i.dataOffset = 0;
+      return i;
+    };
+    const WavPlan plan = planOf(info(c.longer), info(c.shorter), true);
+    ASSERT_EQ(plan.longer.number, 1);
+    ASSERT_FALSE(plan.plain);
+    std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
+    std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
+    std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
+    ASSERT_TRUE(in1 && in2 && out);
+    WavFilePair files{in1, in2};
+    const int result = wavDataWrite(&files, out, plan);
+    std::fclose(in1);
+    std::fclose(in2);
+    std::fclose(out);
+
+    const bool longerCut = c.longer.held < c.longer.frames;
+    const bool shorterCut = c.shorter.held < c.shorter.frames;
+    EXPECT_EQ(result, longerCut || shorterCut ? -1 : 0);
+    std::uint32_t whole = c.longer.held;
+    if (shorterCut) whole = std::min(whole, c.shorter.held);
+    const std::string want = anyPcmModel(
+        longer.substr(0, whole * frameOf(c.longer)),
+        {8 * bytesOf(c.longer.format), floatIs(c.longer.format)},
+        c.longer.channels, shorter,
+        {8 * bytesOf(c.shorter.format), floatIs(c.shorter.format)},
+        c.shorter.channels,
+        {8 * bytesOf(plan.sampleFormat), floatIs(plan.sampleFormat)});
+    const std::string got = fileRead(path("out.raw"));
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+  }
+}
+
+}  // namespace
