@@ -69,6 +69,16 @@ void wavFmtReport(const unsigned char* body) {
   wavPrint(stdout, kTextBitsLine, unsigned{wavLe16Get(body + 14)});
 }
 
+// The refusal of a format tag that is neither PCM nor, with --any-pcm
+// (`anyPcm`), IEEE float: what duvox takes, the tag, and with --any-pcm what
+// to convert to.
+void wavNotPcmRefuse(unsigned formatTag, bool anyPcm) {
+  wavPrint(stderr, kTextNotPcm);
+  wavPrint(stderr, kTextFormatTag, formatTag);
+  if (anyPcm) wavPrint(stderr, kTextAnyPcmHint);
+  wavReasonSet(WavReason::kNotPcm, 0, formatTag);
+}
+
 // The sample format for an integer or a float `kind` of `bits` bits, or
 // kNone, with the refusal written, for a size no format has.
 WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
@@ -135,10 +145,7 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
     }
   }
   if (kind != kWavTagPcm && kind != kWavTagFloat) {
-    wavPrint(stderr, kTextNotPcm);
-    wavPrint(stderr, kTextFormatTag, formatTag);
-    wavPrint(stderr, kTextAnyPcmHint);
-    wavReasonSet(WavReason::kNotPcm, 0, formatTag);
+    wavNotPcmRefuse(formatTag, true);
     return WavSampleFormat::kNone;
   }
   return wavSampleFormatFind(kind, bits);
@@ -202,9 +209,7 @@ int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   const unsigned bitsPerSample = wavLe16Get(body + 14);
   wavFmtReport(body);
   if (formatTag != kWavTagPcm) {
-    wavPrint(stderr, kTextNotPcm);
-    wavPrint(stderr, kTextFormatTag, formatTag);
-    wavReasonSet(WavReason::kNotPcm, 0, formatTag);
+    wavNotPcmRefuse(formatTag, false);
     return -1;
   }
   if (bitsPerSample != 8 && bitsPerSample != 16) {
