@@ -20,6 +20,8 @@ constexpr WavOptionName kWavOptionNames[] = {
 int wavOptionsRead(int count, const char* const* args, WavOptions* options) {
   *options = WavOptions{};
   for (int i = 0; i < count; ++i) {
+    // (The page hands its options over as pointers; none may be missing.)
+    if (args[i] == nullptr) return -1;
     const WavOptionName* option = nullptr;
     for (const WavOptionName& known : kWavOptionNames) {
       if (std::strcmp(args[i], known.name) == 0) option = &known;
