@@ -1,4 +1,5 @@
-// Builds small WAV files, well-formed or deliberately broken, for the tests.
+// Builds small WAV files, well-formed or deliberately broken, for the tests,
+// and the frames a merge must make of their samples, by the merge rule.
 #ifndef DUVOX_TESTS_SUPPORT_WAVBUILDER_H_
 #define DUVOX_TESTS_SUPPORT_WAVBUILDER_H_
 
