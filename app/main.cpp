@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "common/wavConsole.h"
+#include "common/wavOptions.h"
 #include "common/wavPort.h"
 #include "common/wavReason.h"
 #include "common/wavText.h"
@@ -35,9 +36,7 @@ bool argIs(const char* arg, const char* option) {
 int main(int argc, char* argv[]) {
   // On Windows, the names exactly as the user typed them.
   wavArgsGet(&argc, &argv);
-  // Three names are always three files, whatever they begin with; an
-  // option stands only before them.
-  WavMode mode = WavMode::kStereo816;
+  // --help and --version are options only as the one argument.
   if (argc == 2 && argIs(argv[1], "--help")) {
     wavPrint(stdout, kTextUsage);
     wavPrint(stdout, kTextOptions);
@@ -47,15 +46,13 @@ int main(int argc, char* argv[]) {
     wavPrint(stdout, kTextVersion);
     return 0;
   }
-  if (argc == 5 && argIs(argv[1], "--any-pcm")) {
-    mode = WavMode::kAnyPcm;
-    --argc;
-    ++argv;
-  }
-  if (argc != 4) {
+  // The last three arguments are always the three names, whatever they
+  // begin with; every argument before them must be an option of the merge.
+  WavOptions options;
+  if (argc < 4 || wavOptionsRead(argc - 4, argv + 1, &options) != 0) {
     printUsage();
     wavReasonSet(WavReason::kUsage);
     return -1;
   }
-  return wavMergeRun(argv[1], argv[2], argv[3], mode);
+  return wavMergeRun(argv[argc - 3], argv[argc - 2], argv[argc - 1], options);
 }

@@ -11,12 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const std::string name = fuzzPath("in.wav");
   fuzzFileWrite(name, data, size);
-  for (const WavMode mode : {WavMode::kStereo816, WavMode::kAnyPcm}) {
+  for (const bool anyPcm : {false, true}) {
+    WavOptions options;
+    options.anyPcm = anyPcm;
     WavInfo info;
     int result = 0;
     {
       FuzzQuiet quiet;
-      result = wavInfoRead(name.c_str(), &info, mode);
+      result = wavInfoRead(name.c_str(), &info, options);
     }
     if (result != 0) continue;
     // An accepted file has what the merge relies on: a sample format it
@@ -24,9 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // starts after a chunk header in the file.
     const unsigned bytes = wavSampleBytesGet(info.sampleFormat);
     const bool sizeOk =
-        mode == WavMode::kAnyPcm
-            ? bytes > 0 && info.bitsPerSample == 8 * bytes
-            : info.bitsPerSample == 8 || info.bitsPerSample == 16;
+        anyPcm ? bytes > 0 && info.bitsPerSample == 8 * bytes
+               : info.bitsPerSample == 8 || info.bitsPerSample == 16;
     const bool offsetOk = info.dataOffset >= 20 &&
                           info.dataOffset <= static_cast<std::int64_t>(size);
     if (!sizeOk || !offsetOk) __builtin_trap();

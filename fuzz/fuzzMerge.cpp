@@ -16,16 +16,13 @@
 
 namespace {
 
-// main's flow after its argument check (app/main.cpp): both inspections,
-// the stereo check, the merge. Returns main's exit status; `infos` is left
-// as the merge left it, the longer input first.
+// main's flow after its argument check (app/main.cpp, wavMergeRun): the
+// plan, made from both inspections, and the merge by it, without the
+// closing line. Returns main's exit status; `plan` is left as made.
 int fuzzMain(const char* in1, const char* in2, const char* out,
-             WavInfoPair* infos, WavMode mode) {
-  WavNamePair names{in1, in2};
-  if (wavInfoRead(in1, &infos->first, mode) != 0) return -1;
-  if (wavInfoRead(in2, &infos->second, mode) != 0) return -1;
-  if (wavChannelsCheck(names, *infos, mode) != 0) return -1;
-  if (wavFileWrite(&names, out, infos, mode) != 0) return -1;
+             const WavOptions& options, WavPlan* plan) {
+  if (wavPlanRead(in1, in2, options, plan) != 0) return -1;
+  if (wavFileWrite(*plan, out) != 0) return -1;
   return 0;
 }
 
@@ -45,13 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (first > size) first = size;
   fuzzFileWrite(in1, data, first);
   fuzzFileWrite(in2, data + first, size - first);
-  for (const WavMode mode : {WavMode::kStereo816, WavMode::kAnyPcm}) {
-    WavInfoPair infos;
+  for (const bool anyPcm : {false, true}) {
+    WavOptions options;
+    options.anyPcm = anyPcm;
+    WavPlan plan;
     int result = 0;
     wavReasonClear();
     {
       FuzzQuiet quiet;
-      result = fuzzMain(in1.c_str(), in2.c_str(), out.c_str(), &infos, mode);
+      result = fuzzMain(in1.c_str(), in2.c_str(), out.c_str(), options, &plan);
     }
     // Every refusal records why, for the page's plain line.
     if (result != 0 && wavReasonGet().reason == WavReason::kNone) {
@@ -60,13 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // A merge that succeeded wrote the header and every whole frame of the
     // longer input, no more and no less.
     if (result == 0) {
-      const WavOutFormat format = wavOutFormatGet(infos);
-      const std::uint64_t frameBytes =
-          2 * std::uint64_t{wavSampleBytesGet(format.sampleFormat)};
       std::error_code error;
       const auto written = std::filesystem::file_size(out, error);
-      if (error || written != static_cast<std::uintmax_t>(format.headerSize) +
-                                  format.frames * frameBytes) {
+      if (error || written != static_cast<std::uintmax_t>(plan.headerSize) +
+                                  plan.frames * plan.outFrame) {
         __builtin_trap();
       }
     }

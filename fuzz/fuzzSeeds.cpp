@@ -37,9 +37,7 @@ std::vector<Seed> infoSeeds() {
   ext24.tag = 0xFFFE;
   ext24.bits = 24;
   // cbSize, valid bits, channel mask, the PCM sub-format.
-  const std::string extension =
-      le16(22) + le16(24) + le32(3) + le32(1) +
-      std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+  const std::string extension = le16(22) + le16(24) + le32(3) + guidOf(1);
   const std::string s16 = testSamples(1, 16, 16);
   return {
       {"pcm16", stereoWav(1, 16, 16)},

@@ -156,11 +156,6 @@ TEST_F(BigFileTest, LargestDataChunkIsWalkedPast) {
   EXPECT_FALSE(exists("out.wav"));
 }
 
-std::string le64(std::uint64_t v) {
-  return le32(static_cast<std::uint32_t>(v)) +
-         le32(static_cast<std::uint32_t>(v >> 32));
-}
-
 // A sparse file: `head`, then `dataSize` bytes that read as zeros but for
 // `patches` (offsets within the data), then `tail`.
 void sparseWrite(

@@ -20,23 +20,6 @@
 
 namespace {
 
-std::string le64(std::uint64_t v) {
-  return le32(static_cast<std::uint32_t>(v)) +
-         le32(static_cast<std::uint32_t>(v >> 32));
-}
-
-// The sub-format GUID of the extensible format for a format tag.
-std::string guidOf(std::uint32_t tag) {
-  return le32(tag) +
-         std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
-}
-
-// A "fmt " body of the extensible format.
-std::string extensibleBody(const TestFmt& f, std::uint16_t validBits,
-                           std::uint32_t mask, const std::string& guid) {
-  return fmtBody(f) + le16(22) + le16(validBits) + le32(mask) + guid;
-}
-
 // The lines an extensible "fmt " chunk adds to the six.
 std::string extensibleLines(unsigned validBits, const char* mask,
                             unsigned subFormat) {
@@ -44,50 +27,6 @@ std::string extensibleLines(unsigned validBits, const char* mask,
          " [bits/sample]\n" + "       チャンネルマスク: 0x" + mask + "\n" +
          "       サブフォーマット: " + std::to_string(subFormat) +
          " (1 = PCM, 3 = IEEE float)\n";
-}
-
-// One sample value as an integer in its own format's range, for building
-// inputs: distinct for each file, channel and frame.
-std::int64_t sampleValue(int file, int channel, std::uint32_t frame,
-                         unsigned bits) {
-  const std::int64_t span = std::int64_t{1} << (bits - 1);
-  const std::int64_t v =
-      (std::int64_t{file} * 7919 + channel * 104729 + frame * 7727) %
-      (2 * span);
-  return v - span;
-}
-
-// Samples of an integer format: `bits` of 8 (unsigned), 16, 24 or 32.
-std::string intSamples(int file, unsigned bits, unsigned channels,
-                       std::uint32_t frames) {
-  std::string s;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    for (unsigned c = 0; c < channels; ++c) {
-      std::int64_t v = sampleValue(file, static_cast<int>(c), i, bits);
-      if (bits == 8) v += 128;
-      for (unsigned b = 0; b < bits / 8; ++b) {
-        s += static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * b));
-      }
-    }
-  }
-  return s;
-}
-
-// Little-endian IEEE samples, made from integer ones by the merge's own rule
-// for an integer of `bits` bits.
-std::string floatBytes(double v, unsigned bytes) {
-  std::string s(bytes, '\0');
-  if (bytes == 4) {
-    const float f = static_cast<float>(v);
-    std::uint32_t u;
-    std::memcpy(&u, &f, 4);
-    s = le32(u);
-  } else {
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    s = le64(u);
-  }
-  return s;
 }
 
 class CliAnyPcmTest : public TempDirTest {
@@ -308,6 +247,64 @@ TEST_F(CliAnyPcmTest, Rf64Input) {
   const std::string out = fileRead(path("out.wav"));
   EXPECT_EQ(out.substr(0, 4), "RIFF");
   EXPECT_TRUE(out.substr(44) == mergeModel(samples, testSamples(2, 16, 1), 16));
+}
+
+// A converting merge whose input ends inside its data chunk: the texts of
+// a merge that fails, exit status -1, and an output that keeps its header
+// and every whole frame before the first that could not be read, converted.
+TEST_F(CliAnyPcmTest, InputCutShort) {
+  TestFmt ext;
+  ext.tag = 0xFFFE;
+  ext.bits = 24;
+  TestFmt mono;
+  mono.channels = 1;
+  const struct {
+    const char* name;
+    std::uint32_t longDeclared, longHeld;    // frames of the 24-bit stereo
+    std::uint32_t shortDeclared, shortHeld;  // frames of the 16-bit mono
+    std::uint32_t written;
+  } cases[] = {
+      {"the longer input cut", 40, 25, 10, 10, 25},
+      {"the shorter input cut", 40, 40, 30, 12, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string longData = intSamples(1, 24, 2, c.longHeld);
+    const std::string shortData = intSamples(2, 16, 1, c.shortHeld);
+    WavBuilder()
+        .header()
+        .chunk("fmt ", extensibleBody(ext, 24, 3, guidOf(1)))
+        .chunkDeclared("data", 6 * c.longDeclared, longData)
+        .write(path("a.wav"));
+    WavBuilder()
+        .header()
+        .fmt(mono)
+        .chunkDeclared("data", 2 * c.shortDeclared, shortData)
+        .write(path("b.wav"));
+    std::filesystem::remove(fsPath(path("out.wav")));
+
+    const CliResult r = run({"--any-pcm", "b.wav", "a.wav", "out.wav"});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.out, sjis(fileNameText("b.wav") + fmtLinesText(mono) +
+                          playTimeText(2.0 * c.shortDeclared / 16000) +
+                          fileNameText("a.wav") + fmtLinesText(ext) +
+                          extensibleLines(24, "00000003", 1) +
+                          playTimeText(6.0 * c.longDeclared / 48000) +
+                          "\n変換:\n  [b.wav] 16ビット整数 → 24ビット整数\n"));
+    EXPECT_EQ(r.err,
+              sjis(fmtLengthText(16) + dataLengthText(2 * c.shortDeclared) +
+                   fmtLengthText(40) + dataLengthText(6 * c.longDeclared) +
+                   "wavDataWriteでエラー発生.\n"));
+    const std::string header =
+        "RIFF" + le32(72 + 6 * c.longDeclared) + "WAVE" + "fmt " + le32(40) +
+        le16(0xFFFE) + le16(2) + le32(8000) + le32(48000) + le16(6) + le16(24) +
+        le16(22) + le16(24) + le32(3) + guidOf(1) + "fact" + le32(4) +
+        le32(c.longDeclared) + "data" + le32(6 * c.longDeclared);
+    const std::string frames =
+        anyPcmModel(longData.substr(0, 6 * c.written), {24, false}, 2,
+                    shortData, {16, false}, 1, {24, false});
+    EXPECT_TRUE(fileRead(path("out.wav")) == header + frames);
+  }
 }
 
 // Every refusal: what is wrong, what would help, exit status -1, no output.

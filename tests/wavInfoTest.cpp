@@ -18,7 +18,7 @@ class WavInfoTest : public TempDirTest {
     fileWrite(name, bytes);
     captureStdoutStart();
     captureStderrStart();
-    const int result = wavInfoRead(name.c_str(), info);
+    const int result = wavInfoRead(name.c_str(), info, WavOptions{});
     out_ = capturedStdout();
     err_ = capturedStderr();
     return result;
@@ -141,7 +141,7 @@ TEST_F(WavInfoTest, RejectionsReturnMinusOne) {
 TEST_F(WavInfoTest, MissingFileFails) {
   WavInfo info;
   captureStderrStart();
-  EXPECT_EQ(-1, wavInfoRead(path("missing.wav").c_str(), &info));
+  EXPECT_EQ(-1, wavInfoRead(path("missing.wav").c_str(), &info, WavOptions{}));
   capturedStderr();
 }
 

@@ -1,5 +1,6 @@
-// The merge's parts called directly: the pair check, the header bytes, the
-// block copy at its edges, and the failures that a user cannot easily cause.
+// The merge's parts called directly: the pair check and the plan it makes,
+// the header bytes, the copy loop at its block edges (plain and converting
+// pairs), and the failures that a user cannot easily cause.
 #include "wavout/wavOut.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,17 @@ WavInfo stereoInfo(std::uint16_t bits, std::uint32_t rate,
   return info;
 }
 
+// The plan of `first` and `second`, as the inputs "a" (1) and "b" (2).
+WavPlan planOf(const WavInfo& first, const WavInfo& second,
+               bool anyPcm = false) {
+  WavOptions options;
+  options.anyPcm = anyPcm;
+  WavPlan plan;
+  EXPECT_EQ(0, wavPlanMake(WavInput{"a", 1, first}, WavInput{"b", 2, second},
+                           options, &plan));
+  return plan;
+}
+
 TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
   const WavInfo base = stereoInfo(16, 8000, 100);
   WavInfo rate = base;
@@ -48,17 +60,17 @@ TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WavNamePair names{"a", "b"};
-    WavInfoPair infos{base, c.second};
+    WavPlan plan;
     captureStderrStart();
-    EXPECT_EQ(-1, wavFormatCheck(&names, &infos));
+    EXPECT_EQ(-1, wavPlanMake(WavInput{"a", 1, base},
+                              WavInput{"b", 2, c.second}, WavOptions{}, &plan));
     const std::string err = capturedStderr();
     if (kCaptureWorks) {
       EXPECT_EQ(err, sjis(c.err));
     }
-    EXPECT_STREQ(names.first, "a");
-    EXPECT_EQ(infos.first.dataSize, 100u);
-    EXPECT_EQ(infos.second.dataSize, c.second.dataSize);
+    // No plan is made.
+    EXPECT_EQ(plan.longer.name, nullptr);
+    EXPECT_EQ(plan.headerSize, 0);
   }
 }
 
@@ -71,15 +83,15 @@ TEST(WavFormatCheck, LongerInputComesFirst) {
                {0xffffffffu, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + " vs " + std::to_string(c.second));
-    WavNamePair names{"a", "b"};
-    WavInfoPair infos{stereoInfo(16, 8000, c.first),
-                      stereoInfo(16, 8000, c.second)};
-    infos.second.dataOffset = 99;
-    EXPECT_EQ(0, wavFormatCheck(&names, &infos));
-    EXPECT_STREQ(names.first, c.swapped ? "b" : "a");
-    EXPECT_STREQ(names.second, c.swapped ? "a" : "b");
-    EXPECT_EQ(infos.first.dataSize, c.swapped ? c.second : c.first);
-    EXPECT_EQ(infos.first.dataOffset, c.swapped ? 99 : 44);
+    WavInfo second = stereoInfo(16, 8000, c.second);
+    second.dataOffset = 99;
+    const WavPlan plan = planOf(stereoInfo(16, 8000, c.first), second);
+    EXPECT_STREQ(plan.longer.name, c.swapped ? "b" : "a");
+    EXPECT_STREQ(plan.shorter.name, c.swapped ? "a" : "b");
+    EXPECT_EQ(plan.longer.number, c.swapped ? 2 : 1);
+    EXPECT_EQ(plan.shorter.number, c.swapped ? 1 : 2);
+    EXPECT_EQ(plan.longer.info.dataSize, c.swapped ? c.second : c.first);
+    EXPECT_EQ(plan.longer.info.dataOffset, c.swapped ? 99 : 44);
   }
 }
 
@@ -89,8 +101,7 @@ class WavOutFileTest : public TempDirTest {
     const std::string name = path("header.wav");
     std::FILE* out = std::fopen(name.c_str(), "wb");
     EXPECT_NE(out, nullptr);
-    EXPECT_EQ(kWavHeaderSize,
-              wavHeaderWrite(out, WavInfoPair{first, first}));
+    EXPECT_EQ(kWavHeaderSize, wavHeaderWrite(out, planOf(first, first)));
     std::fclose(out);
     return fileRead(name);
   }
@@ -165,17 +176,19 @@ TEST_F(WavOutFileTest, BlockCopyMatchesFrameModel) {
     fileWrite(path("1.raw"), first);
     fileWrite(path("2.raw"), second);
 
-    WavInfoPair infos{
-        stereoInfo(c.bits, 8000, c.firstFrames * frameBytes + c.extraBytes),
-        stereoInfo(c.bits, 8000, c.secondFrames * frameBytes)};
-    infos.first.dataOffset = 0;
-    infos.second.dataOffset = 0;
+    WavInfo info1 =
+        stereoInfo(c.bits, 8000, c.firstFrames * frameBytes + c.extraBytes);
+    WavInfo info2 = stereoInfo(c.bits, 8000, c.secondFrames * frameBytes);
+    info1.dataOffset = 0;
+    info2.dataOffset = 0;
+    const WavPlan plan = planOf(info1, info2);
+    ASSERT_EQ(plan.longer.number, 1);
     std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
     std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
     std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
     ASSERT_TRUE(in1 && in2 && out);
     WavFilePair files{in1, in2};
-    const int result = wavDataWrite(&files, out, infos);
+    const int result = wavDataWrite(&files, out, plan);
     std::fclose(in1);
     std::fclose(in2);
     std::fclose(out);
@@ -209,12 +222,15 @@ TEST_F(WavOutFileTest, InputThatCannotBeReopened) {
   } cases[] = {{"first", 40, 400}, {"second", 40, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WavNamePair names{here.c_str(), gone.c_str()};
-    WavInfoPair infos{stereoInfo(16, 8000, c.hereSize),
-                      stereoInfo(16, 8000, c.goneSize)};
+    WavPlan plan;
+    ASSERT_EQ(
+        0,
+        wavPlanMake(WavInput{here.c_str(), 1, stereoInfo(16, 8000, c.hereSize)},
+                    WavInput{gone.c_str(), 2, stereoInfo(16, 8000, c.goneSize)},
+                    WavOptions{}, &plan));
     const std::string out = path("out.wav");
     captureStderrStart();
-    EXPECT_EQ(-1, wavFileWrite(&names, out.c_str(), &infos));
+    EXPECT_EQ(-1, wavFileWrite(plan, out.c_str()));
     const std::string err = capturedStderr();
     if (kCaptureWorks) {
       EXPECT_EQ(err, sjis(gone + " をオープンできません.\n"));
@@ -258,8 +274,8 @@ TEST(WavOutFormat, CommonFormatTable) {
     for (int j = 0; j < 6; ++j) {
       SCOPED_TRACE(std::to_string(i) + " with " + std::to_string(j));
       // Mono with stereo, so that no pair is plain.
-      const WavOutFormat got = wavOutFormatGet(
-          WavInfoPair{formatInfo(formats[i], 1, 10), formatInfo(formats[j], 2, 5)});
+      const WavPlan got = planOf(formatInfo(formats[i], 1, 10),
+                                 formatInfo(formats[j], 2, 5), true);
       EXPECT_EQ(got.sampleFormat, want[i][j]);
       EXPECT_FALSE(got.plain);
       EXPECT_EQ(got.frames, 10u);
@@ -267,26 +283,22 @@ TEST(WavOutFormat, CommonFormatTable) {
     }
   }
   // Two stereo inputs of one format of 8 or 16 bits are copied as they are.
-  EXPECT_TRUE(wavOutFormatGet(WavInfoPair{formatInfo(F::kS16, 2, 3),
-                                          formatInfo(F::kS16, 2, 3)})
-                  .plain);
-  EXPECT_FALSE(wavOutFormatGet(WavInfoPair{formatInfo(F::kS24, 2, 3),
-                                           formatInfo(F::kS24, 2, 3)})
-                   .plain);
+  EXPECT_TRUE(
+      planOf(formatInfo(F::kS16, 2, 3), formatInfo(F::kS16, 2, 3), true).plain);
+  EXPECT_FALSE(
+      planOf(formatInfo(F::kS24, 2, 3), formatInfo(F::kS24, 2, 3), true).plain);
 }
 
 // RIFF as long as its sizes fit 32 bits, RF64 with a ds64 chunk after.
 TEST_F(WavOutFileTest, Rf64HeaderOnceRiffOverflows) {
   using F = WavSampleFormat;
-  const auto le64 = [](std::uint64_t v) {
-    return le32(static_cast<std::uint32_t>(v)) +
-           le32(static_cast<std::uint32_t>(v >> 32));
-  };
   // 24-bit stereo: a header of 80 bytes, 6 bytes a frame.
   const std::uint64_t fits = (0xFFFFFFFFull - 72) / 6;
   const struct {
     const char* name;
-    WavInfoPair infos;
+    struct {
+      WavInfo first, second;
+    } infos;
     std::string want;
   } cases[] = {
       {"24-bit, the last size RIFF holds",
@@ -310,13 +322,327 @@ TEST_F(WavOutFileTest, Rf64HeaderOnceRiffOverflows) {
     const std::string name = path("header.wav");
     std::FILE* out = std::fopen(name.c_str(), "wb");
     ASSERT_NE(out, nullptr);
-    const std::int64_t end = wavHeaderWrite(out, c.infos);
+    const WavPlan plan = planOf(c.infos.first, c.infos.second, true);
+    const std::int64_t end = wavHeaderWrite(out, plan);
     std::fclose(out);
-    EXPECT_EQ(end, wavOutFormatGet(c.infos).headerSize);
+    EXPECT_EQ(end, plan.headerSize);
     const std::string header = fileRead(name);
     EXPECT_EQ(header.substr(0, c.want.size()), c.want);
     // The data chunk's header is always the last 8 bytes.
     EXPECT_EQ(header.substr(header.size() - 8, 4), "data");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using F = WavSampleFormat;
+
+// Bytes per sample of each output format, and whether it is a float, as
+// the docs list them.
+unsigned bytesOf(F format) {
+  return format == F::kU8    ? 1
+         : format == F::kS16 ? 2
+         : format == F::kS24 ? 3
+         : format == F::kF64 ? 8
+                             : 4;
+}
+
+bool floatIs(F format) { return format == F::kF32 || format == F::kF64; }
+
+// The RIFF header the docs give for a stereo output of `format` at 48 kHz
+// ("The output's header" in docs/using.md), field by field: plain PCM with
+// a 16-byte "fmt " for 8 and 16 bits, the extensible format with "fact"
+// for 24 and 32, IEEE float with an 18-byte "fmt " and "fact" for floats.
+std::string riffHeaderWant(F format, std::uint32_t frames,
+                           std::uint32_t dataSize) {
+  const unsigned bytes = bytesOf(format);
+  const std::string fields = le16(2) + le32(48000) + le32(48000 * 2 * bytes) +
+                             le16(static_cast<std::uint16_t>(2 * bytes)) +
+                             le16(static_cast<std::uint16_t>(8 * bytes));
+  const std::string fact = "fact" + le32(4) + le32(frames);
+  std::string chunks;
+  if (floatIs(format)) {
+    chunks = "fmt " + le32(18) + le16(3) + fields + le16(0) + fact;
+  } else if (bytes > 2) {
+    chunks = "fmt " + le32(40) + le16(0xFFFE) + fields + le16(22) +
+             le16(static_cast<std::uint16_t>(8 * bytes)) + le32(3) + guidOf(1) +
+             fact;
+  } else {
+    chunks = "fmt " + le32(16) + le16(1) + fields;
+  }
+  chunks += "data" + le32(dataSize);
+  return "RIFF" +
+         le32(static_cast<std::uint32_t>(4 + chunks.size() + dataSize)) +
+         "WAVE" + chunks;
+}
+
+// One input of a test: its format, channels and data bytes.
+struct Side {
+  F format;
+  std::uint16_t channels;
+  std::uint32_t dataSize;
+};
+
+WavInfo sideInfo(const Side& side) {
+  WavInfo info;
+  info.sampleFormat = side.format;
+  info.channels = side.channels;
+  info.sampleRate = 48000;
+  info.bitsPerSample = static_cast<std::uint16_t>(8 * bytesOf(side.format));
+  info.dataSize = side.dataSize;
+  return info;
+}
+
+// The plan for pairs of every frame size (1 byte for 8-bit mono up to 16
+// for 64-bit float stereo): the longer input counts whole frames, not
+// bytes; of as many whole frames, the one with more bytes of a partial
+// frame; of as many of those too, the first. With it the output's format,
+// frames and data size, and the header's bytes and length together.
+TEST(WavPlan, PairsOfEveryFrameSize) {
+  const struct {
+    const char* name;
+    Side in1, in2;
+    bool anyPcm;
+    int longer;
+    F out;
+    std::uint32_t frames, dataSize;
+  } cases[] = {
+      {"16-bit, 100 frames each, more bytes left over in 1",
+       {F::kS16, 2, 403},
+       {F::kS16, 2, 401},
+       false,
+       1,
+       F::kS16,
+       100,
+       403},
+      {"16-bit, the same with 2",
+       {F::kS16, 2, 401},
+       {F::kS16, 2, 403},
+       false,
+       2,
+       F::kS16,
+       100,
+       403},
+      {"16-bit, equal sizes: the first",
+       {F::kS16, 2, 40},
+       {F::kS16, 2, 40},
+       false,
+       1,
+       F::kS16,
+       10,
+       40},
+      {"8-bit, 2 longer",
+       {F::kU8, 2, 7},
+       {F::kU8, 2, 30},
+       false,
+       2,
+       F::kU8,
+       15,
+       30},
+      {"8-bit mono (1-byte frames) with fewer bytes, more frames",
+       {F::kU8, 1, 11},
+       {F::kF64, 2, 160},
+       true,
+       1,
+       F::kF64,
+       11,
+       176},
+      {"64-bit stereo (16-byte frames), as many frames and 15 bytes more",
+       {F::kU8, 1, 10},
+       {F::kF64, 2, 175},
+       true,
+       2,
+       F::kF64,
+       10,
+       160},
+      {"whole frames tie (24-bit stereo, 16-bit stereo), 2 has 3 bytes "
+       "left to 1's 1",
+       {F::kS24, 2, 61},
+       {F::kS16, 2, 43},
+       true,
+       2,
+       F::kS24,
+       10,
+       60},
+      {"whole frames and bytes left over tie: the first",
+       {F::kS24, 2, 61},
+       {F::kS16, 1, 21},
+       true,
+       1,
+       F::kS24,
+       10,
+       60},
+      {"16-bit mono (2-byte frames) with 24-bit mono (3)",
+       {F::kS16, 1, 20},
+       {F::kS24, 1, 27},
+       true,
+       1,
+       F::kS24,
+       10,
+       60},
+      {"32-bit integer mono and float mono (4 each): 64-bit float",
+       {F::kS32, 1, 40},
+       {F::kF32, 1, 44},
+       true,
+       2,
+       F::kF64,
+       11,
+       176},
+      {"32-bit float stereo and 64-bit float mono (8 each)",
+       {F::kF32, 2, 80},
+       {F::kF64, 1, 95},
+       true,
+       2,
+       F::kF64,
+       11,
+       176},
+      {"8-bit stereo (2) with 16-bit stereo (4): 16-bit, converted",
+       {F::kU8, 2, 50},
+       {F::kS16, 2, 96},
+       true,
+       1,
+       F::kS16,
+       25,
+       100},
+      {"16-bit stereo pair with the option: plain",
+       {F::kS16, 2, 40},
+       {F::kS16, 2, 42},
+       true,
+       2,
+       F::kS16,
+       10,
+       42},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WavPlan plan = planOf(sideInfo(c.in1), sideInfo(c.in2), c.anyPcm);
+    EXPECT_EQ(plan.longer.number, c.longer);
+    EXPECT_STREQ(plan.longer.name, c.longer == 1 ? "a" : "b");
+    EXPECT_EQ(plan.shorter.number, 3 - c.longer);
+    EXPECT_EQ(plan.sampleFormat, c.out);
+    EXPECT_EQ(plan.frames, c.frames);
+    EXPECT_EQ(plan.dataSize, c.dataSize);
+    const std::string want = riffHeaderWant(c.out, c.frames, c.dataSize);
+    ASSERT_EQ(plan.headerSize, static_cast<int>(want.size()));
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(plan.header), want.size()),
+        want);
+  }
+}
+
+// The samples of `frames` frames of `format` and `channels` for input
+// `file`: integers as intSamples makes them, floats from them.
+std::string samplesOf(int file, F format, unsigned channels,
+                      std::uint32_t frames) {
+  if (!floatIs(format))
+    return intSamples(file, 8 * bytesOf(format), channels, frames);
+  std::string s;
+  const std::string ints = intSamples(file, 16, channels, frames);
+  for (std::size_t i = 0; i + 1 < ints.size(); i += 2) {
+    const auto v =
+        static_cast<std::int16_t>(static_cast<unsigned char>(ints[i]) |
+                                  static_cast<unsigned char>(ints[i + 1]) << 8);
+    s += floatBytes(v / 32768.0, bytesOf(format));
+  }
+  return s;
+}
+
+// The converting copy against the sample-by-sample model, with frame
+// counts on, just before and just after block edges (a block holds 512 KiB
+// of the pair's largest frame, its output's included), in place and into
+// the output's own block, and with inputs that end early (short reads),
+// mid-block and on a block edge.
+TEST_F(WavOutFileTest, ConvertingCopyAtBlockEdgesAndShortReads) {
+  constexpr std::uint32_t kB6 = 512 * 1024 / 6;  // frames: 24-bit stereo
+  constexpr std::uint32_t kB8 = 512 * 1024 / 8;  // 32-bit float stereo out
+  struct Input {
+    F format;
+    std::uint16_t channels;
+    std::uint32_t frames, held;  // declared, actually in the file
+  };
+  const struct {
+    const char* name;
+    Input longer, shorter;
+  } cases[] = {
+      {"24-bit stereo with 16-bit mono, in place, a block each",
+       {F::kS24, 2, kB6, kB6},
+       {F::kS16, 1, kB6, kB6}},
+      {"the same, two blocks and 5 with a block and 3",
+       {F::kS24, 2, 2 * kB6 + 5, 2 * kB6 + 5},
+       {F::kS16, 1, kB6 + 3, kB6 + 3}},
+      {"one frame past a block, the shorter empty",
+       {F::kS24, 2, kB6 + 1, kB6 + 1},
+       {F::kS16, 1, 0, 0}},
+      {"16-bit mono, longer: silence after the shorter",
+       {F::kS16, 1, 2 * kB6 + 1, 2 * kB6 + 1},
+       {F::kS24, 2, kB6 - 1, kB6 - 1}},
+      {"24-bit mono, longer, already in the output's format: not in place",
+       {F::kS24, 1, kB6 + 2, kB6 + 2},
+       {F::kS16, 2, 9, 9}},
+      {"8-bit stereo with float mono: the longer's right converted after",
+       {F::kU8, 2, kB8 + 7, kB8 + 7},
+       {F::kF32, 1, kB8 - 2, kB8 - 2}},
+      {"the longer cut in its second block",
+       {F::kS24, 2, kB6 + 50, kB6 + 10},
+       {F::kS16, 1, 100, 100}},
+      {"the shorter cut in its second block",
+       {F::kS24, 2, kB6 + 50, kB6 + 50},
+       {F::kS16, 1, kB6 + 20, kB6 - 7}},
+      {"the shorter cut on a block edge",
+       {F::kU8, 2, 3 * kB8, 3 * kB8},
+       {F::kF32, 1, 2 * kB8, kB8}},
+      {"the longer cut on a block edge, mono",
+       {F::kS16, 1, 2 * kB6, kB6},
+       {F::kS24, 2, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frameOf = [](const Input& in) {
+      return std::size_t{bytesOf(in.format)} * in.channels;
+    };
+    const std::string longer =
+        samplesOf(1, c.longer.format, c.longer.channels, c.longer.held);
+    const std::string shorter =
+        samplesOf(2, c.shorter.format, c.shorter.channels, c.shorter.held);
+    fileWrite(path("1.raw"), longer);
+    fileWrite(path("2.raw"), shorter);
+    const auto info = [&frameOf](const Input& in) {
+      WavInfo i =
+          sideInfo({in.format, in.channels,
+                    static_cast<std::uint32_t>(in.frames * frameOf(in))});
+      i.dataOffset = 0;
+      return i;
+    };
+    const WavPlan plan = planOf(info(c.longer), info(c.shorter), true);
+    ASSERT_EQ(plan.longer.number, 1);
+    ASSERT_FALSE(plan.plain);
+    std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
+    std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
+    std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
+    ASSERT_TRUE(in1 && in2 && out);
+    WavFilePair files{in1, in2};
+    const int result = wavDataWrite(&files, out, plan);
+    std::fclose(in1);
+    std::fclose(in2);
+    std::fclose(out);
+
+    const bool longerCut = c.longer.held < c.longer.frames;
+    const bool shorterCut = c.shorter.held < c.shorter.frames;
+    EXPECT_EQ(result, longerCut || shorterCut ? -1 : 0);
+    std::uint32_t whole = c.longer.held;
+    if (shorterCut) whole = std::min(whole, c.shorter.held);
+    const std::string want = anyPcmModel(
+        longer.substr(0, whole * frameOf(c.longer)),
+        {8 * bytesOf(c.longer.format), floatIs(c.longer.format)},
+        c.longer.channels, shorter,
+        {8 * bytesOf(c.shorter.format), floatIs(c.shorter.format)},
+        c.shorter.channels,
+        {8 * bytesOf(plan.sampleFormat), floatIs(plan.sampleFormat)});
+    const std::string got = fileRead(path("out.raw"));
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
   }
 }
 

@@ -19,11 +19,6 @@
 
 namespace {
 
-std::string le64(std::uint64_t v) {
-  return le32(static_cast<std::uint32_t>(v)) +
-         le32(static_cast<std::uint32_t>(v >> 32));
-}
-
 TestFmt fmtOf(std::uint16_t bits, std::uint16_t channels = 2,
               std::uint32_t rate = 8000, std::uint16_t tag = 1) {
   TestFmt f;
@@ -47,9 +42,7 @@ std::string wavOf(const TestFmt& f, std::uint32_t frames = 10) {
 // of the tag `subTag`.
 std::string extensibleWav(std::uint16_t validBits, std::uint32_t subTag) {
   TestFmt f = fmtOf(16, 2, 8000, 0xFFFE);
-  const std::string body =
-      fmtBody(f) + le16(22) + le16(validBits) + le32(3) + le32(subTag) +
-      std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+  const std::string body = extensibleBody(f, validBits, 3, guidOf(subTag));
   return WavBuilder().header().chunk("fmt ", body).data(std::string(40, '\1')).bytes();
 }
 
@@ -63,7 +56,7 @@ struct ReasonCase {
   std::string in1;
   std::string in2;
   std::string out;  // a name in the test's folder; "" stays empty
-  WavMode mode;
+  WavOptions options;
   WavReason reason;
   int input;
   std::uint64_t a;
@@ -81,7 +74,8 @@ class WavReasonTest : public TempDirTest {
     const std::string out = c.out.empty() ? std::string() : path(c.out);
     captureStdoutStart();
     captureStderrStart();
-    const int result = wavMergeRun(a.c_str(), b.c_str(), out.c_str(), c.mode);
+    const int result =
+        wavMergeRun(a.c_str(), b.c_str(), out.c_str(), c.options);
     capturedStdout();
     capturedStderr();
     return result;
@@ -99,8 +93,9 @@ class WavReasonTest : public TempDirTest {
 };
 
 TEST_F(WavReasonTest, EachRefusalRecordsItsReasonFiguresAndInput) {
-  const WavMode plain = WavMode::kStereo816;
-  const WavMode any = WavMode::kAnyPcm;
+  const WavOptions plain;
+  WavOptions any;
+  any.anyPcm = true;
   const std::string good = wavOf(fmtOf(16), 100);
   const std::string longer = wavOf(fmtOf(16), 300);
   // A data chunk that declares 4000 frames and holds 300: it comes first
@@ -211,8 +206,7 @@ TEST_F(WavReasonTest, AFullDiskIsTheOutputsFault) {
   const std::string b = place("b.wav", c.in2);
   captureStdoutStart();
   captureStderrStart();
-  EXPECT_EQ(-1, wavMergeRun(a.c_str(), b.c_str(), "/dev/full",
-                            WavMode::kStereo816));
+  EXPECT_EQ(-1, wavMergeRun(a.c_str(), b.c_str(), "/dev/full", WavOptions{}));
   capturedStdout();
   capturedStderr();
   EXPECT_EQ(static_cast<int>(wavReasonGet().reason),
@@ -223,8 +217,15 @@ TEST_F(WavReasonTest, AFullDiskIsTheOutputsFault) {
 // A merge that goes through leaves no reason from a run before it.
 TEST_F(WavReasonTest, ASuccessClearsTheLastReason) {
   wavReasonSet(WavReason::kRates, 0, 1, 2);
-  const ReasonCase c{"", wavOf(fmtOf(16), 300), wavOf(fmtOf(16), 100),
-                     "out.wav", WavMode::kStereo816, WavReason::kNone, 0, 0, 0,
+  const ReasonCase c{"",
+                     wavOf(fmtOf(16), 300),
+                     wavOf(fmtOf(16), 100),
+                     "out.wav",
+                     WavOptions{},
+                     WavReason::kNone,
+                     0,
+                     0,
+                     0,
                      ""};
   EXPECT_EQ(0, run(c));
   EXPECT_EQ(static_cast<int>(wavReasonGet().reason),

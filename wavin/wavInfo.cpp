@@ -37,15 +37,6 @@ std::int64_t wavPadSkip(std::FILE* file, std::int64_t end) {
   return end;
 }
 
-// The sub-format GUIDs of the extensible format share these last 12 bytes;
-// the first four bytes hold the format tag (1 PCM, 3 IEEE float).
-constexpr unsigned char kWavGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
-                                            0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-constexpr unsigned kWavTagPcm = 1;
-constexpr unsigned kWavTagFloat = 3;
-constexpr unsigned kWavTagExtensible = 0xFFFE;
-
 // Reads `size` bytes of the file's header or a chunk body into `body` as
 // one item; bytes cut short by the end of the file get the read-failure
 // text and false.
@@ -78,35 +69,27 @@ void wavFmtReport(const unsigned char* body) {
   wavPrint(stdout, kTextBitsLine, unsigned{wavLe16Get(body + 14)});
 }
 
+// The refusal of a format tag that is neither PCM nor, with --any-pcm
+// (`anyPcm`), IEEE float: what duvox takes, the tag, and with --any-pcm what
+// to convert to.
+void wavNotPcmRefuse(unsigned formatTag, bool anyPcm) {
+  wavPrint(stderr, kTextNotPcm);
+  wavPrint(stderr, kTextFormatTag, formatTag);
+  if (anyPcm) wavPrint(stderr, kTextAnyPcmHint);
+  wavReasonSet(WavReason::kNotPcm, 0, formatTag);
+}
+
 // The sample format for an integer or a float `kind` of `bits` bits, or
-// kNone, with the refusal written, for any other size.
+// kNone, with the refusal written, for a size no format has.
 WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
+  const WavSampleFormat format = wavFormatFind(kind == kWavTagFloat, bits);
+  if (format != WavSampleFormat::kNone) return format;
   if (kind == kWavTagPcm) {
-    switch (bits) {
-      case 8:
-        return WavSampleFormat::kU8;
-      case 16:
-        return WavSampleFormat::kS16;
-      case 24:
-        return WavSampleFormat::kS24;
-      case 32:
-        return WavSampleFormat::kS32;
-      default:
-        wavPrint(stderr, kTextNotIntBits);
-        wavReasonSet(WavReason::kIntBits, 0, bits);
-        break;
-    }
+    wavPrint(stderr, kTextNotIntBits);
+    wavReasonSet(WavReason::kIntBits, 0, bits);
   } else {
-    switch (bits) {
-      case 32:
-        return WavSampleFormat::kF32;
-      case 64:
-        return WavSampleFormat::kF64;
-      default:
-        wavPrint(stderr, kTextNotFloatBits);
-        wavReasonSet(WavReason::kFloatBits, 0, bits);
-        break;
-    }
+    wavPrint(stderr, kTextNotFloatBits);
+    wavReasonSet(WavReason::kFloatBits, 0, bits);
   }
   wavPrint(stderr, kTextBits, static_cast<int>(bits));
   wavPrint(stderr, kTextAnyPcmHint);
@@ -162,10 +145,7 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
     }
   }
   if (kind != kWavTagPcm && kind != kWavTagFloat) {
-    wavPrint(stderr, kTextNotPcm);
-    wavPrint(stderr, kTextFormatTag, formatTag);
-    wavPrint(stderr, kTextAnyPcmHint);
-    wavReasonSet(WavReason::kNotPcm, 0, formatTag);
+    wavNotPcmRefuse(formatTag, true);
     return WavSampleFormat::kNone;
   }
   return wavSampleFormatFind(kind, bits);
@@ -173,15 +153,14 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
 
 // Reads and reports a "fmt " chunk of `size` bytes (at least kWavFmtSize)
 // from the stream's position and fills the format fields of `info` when
-// `mode` takes the format. Returns 0, or -1 with the refusal written.
-int wavFmtChunkRead(std::FILE* file, std::uint32_t size, WavMode mode,
-                    WavInfo* info) {
+// `options` take the format. Returns 0, or -1 with the refusal written.
+int wavFmtChunkRead(std::FILE* file, std::uint32_t size,
+                    const WavOptions& options, WavInfo* info) {
   unsigned char body[kWavFmtExtensibleSize];
   WavSampleFormat format = WavSampleFormat::kNone;
-  if (mode == WavMode::kStereo816) {
+  if (!options.anyPcm) {
     if (wavFmtRead(file, body) != 0) return -1;
-    format = wavLe16Get(body + 14) == 8 ? WavSampleFormat::kU8
-                                        : WavSampleFormat::kS16;
+    format = wavFormatFind(false, wavLe16Get(body + 14));
   } else {
     if (!wavBodyRead(file, body, kWavFmtSize)) return -1;
     wavFmtReport(body);
@@ -210,14 +189,10 @@ void wavDs64Read(std::FILE* file, std::uint32_t size, WavDs64* ds64) {
   constexpr std::uint32_t kDs64Size = 24;
   unsigned char body[kDs64Size];
   if (size < kDs64Size || std::fread(body, sizeof body, 1, file) != 1) return;
-  const auto le64 = [](const unsigned char* p) {
-    return std::uint64_t{wavLe32Get(p)} | std::uint64_t{wavLe32Get(p + 4)}
-                                              << 32;
-  };
   ds64->seen = true;
-  ds64->riffSize = le64(body);
-  ds64->dataSize = le64(body + 8);
-  ds64->frames = le64(body + 16);
+  ds64->riffSize = wavLe64Get(body);
+  ds64->dataSize = wavLe64Get(body + 8);
+  ds64->frames = wavLe64Get(body + 16);
   wavPrint(stdout, kTextDs64RiffLine,
            static_cast<unsigned long long>(ds64->riffSize));
   wavPrint(stdout, kTextDs64DataLine,
@@ -228,35 +203,13 @@ void wavDs64Read(std::FILE* file, std::uint32_t size, WavDs64* ds64) {
 
 }  // namespace
 
-unsigned wavSampleBytesGet(WavSampleFormat format) {
-  switch (format) {
-    case WavSampleFormat::kU8:
-      return 1;
-    case WavSampleFormat::kS16:
-      return 2;
-    case WavSampleFormat::kS24:
-      return 3;
-    case WavSampleFormat::kS32:
-      return 4;
-    case WavSampleFormat::kF32:
-      return 4;
-    case WavSampleFormat::kF64:
-      return 8;
-    case WavSampleFormat::kNone:
-      break;
-  }
-  return 0;
-}
-
 int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   if (!wavBodyRead(file, body, kWavFmtSize)) return -1;
   const unsigned formatTag = wavLe16Get(body);
   const unsigned bitsPerSample = wavLe16Get(body + 14);
   wavFmtReport(body);
   if (formatTag != kWavTagPcm) {
-    wavPrint(stderr, kTextNotPcm);
-    wavPrint(stderr, kTextFormatTag, formatTag);
-    wavReasonSet(WavReason::kNotPcm, 0, formatTag);
+    wavNotPcmRefuse(formatTag, false);
     return -1;
   }
   if (bitsPerSample != 8 && bitsPerSample != 16) {
@@ -268,7 +221,7 @@ int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
   return 0;
 }
 
-int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
+int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
   *info = WavInfo{};
   // A folder, like a missing file, is an input that cannot be opened.
   WavFile file(wavFileOpenRead(name));
@@ -289,9 +242,8 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
     return -1;
   }
   // RF64 and BW64 files keep their sizes past 4 GiB in a "ds64" chunk.
-  const bool rf64 =
-      mode == WavMode::kAnyPcm &&
-      (std::memcmp(riff, "RF64", 4) == 0 || std::memcmp(riff, "BW64", 4) == 0);
+  const bool rf64 = options.anyPcm && (std::memcmp(riff, "RF64", 4) == 0 ||
+                                       std::memcmp(riff, "BW64", 4) == 0);
   if (std::memcmp(riff, "RIFF", 4) != 0 && !rf64) {
     wavPrint(stderr, kTextNotRiff);
     wavReasonSet(WavReason::kNotRiff, 0, 0, 0, wavTagGet(riff));
@@ -321,7 +273,7 @@ int wavInfoRead(const char* name, WavInfo* info, WavMode mode) {
         wavReasonSet(WavReason::kFmtShort);
         return -1;
       }
-      if (wavFmtChunkRead(file.get(), size, mode, info) != 0) return -1;
+      if (wavFmtChunkRead(file.get(), size, options, info) != 0) return -1;
       fmtSeen = true;
     } else if (std::memcmp(header, "data", 4) == 0) {
       wavPrint(stderr, kTextDataLength, static_cast<unsigned long>(size));

@@ -7,26 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// Which inputs duvox takes. kStereo816 is the tool's own: stereo PCM with
-// 8 or 16 bits per sample in a RIFF file. kAnyPcm (--any-pcm) also takes
-// 24 and 32-bit integers, 32 and 64-bit floats, the extensible format,
-// mono, and RF64/BW64 files. The mode decides what is accepted; what is
-// accepted is then merged the same way whichever mode took it.
-enum class WavMode { kStereo816, kAnyPcm };
-
-// How the samples of an accepted input are stored.
-enum class WavSampleFormat : std::uint8_t {
-  kNone = 0,
-  kU8 = 1,   // 8-bit unsigned integers, 0x80 the middle
-  kS16 = 2,  // signed integers of 16, 24 and 32 bits
-  kS24 = 3,
-  kS32 = 4,
-  kF32 = 5,  // IEEE floats of 32 and 64 bits
-  kF64 = 6,
-};
-
-// Bytes per sample of a format; 0 for kNone.
-unsigned wavSampleBytesGet(WavSampleFormat format);
+#include "common/wavFormat.h"
+#include "common/wavOptions.h"
 
 // What the rest of the tool knows about one input.
 struct WavInfo {
@@ -53,11 +35,10 @@ constexpr int kWavFmtExtensibleSize = 40;
 // Inspects the file `name` and fills `info`. Writes the report (file name,
 // one line per chunk, the format fields, the playing time) and any
 // rejection text to standard output and standard error. Returns 0 when the
-// file is one that `mode` takes, with a "fmt " and a "data" chunk, else -1
-// with the reason recorded (wavReason.h; input 0: the caller knows which it
-// is); the file is closed either way.
-int wavInfoRead(const char* name, WavInfo* info,
-                WavMode mode = WavMode::kStereo816);
+// file is one that `options` take (see WavOptions), with a "fmt " and a
+// "data" chunk, else -1 with the reason recorded (wavReason.h; input 0: the
+// caller knows which it is); the file is closed either way.
+int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options);
 
 // Reads a "fmt " body of kWavFmtSize bytes from the current position of
 // `file` into `body`, writes its six fields to standard output, and accepts

@@ -1,133 +1,72 @@
-// The frame copy for a pair that is not plain: the inputs may differ in
-// sample format and either may be mono. Every sample is moved into the
-// output's format by a routine chosen for its pair of formats before the
-// copy starts, so the loops run without a branch per sample.
+// The converting stage, for a pair that is not plain: the inputs may differ
+// in sample format and either may be mono. Every sample is moved into the
+// output's format by a routine chosen for its pair of formats when the plan
+// is made, so the stage runs without a branch per sample.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "common/wavBytes.h"
-#include "common/wavConsole.h"
-#include "common/wavPort.h"
-#include "wavout/wavBlock.h"
+#include "common/wavFormat.h"
 #include "wavout/wavOut.h"
+#include "wavout/wavPlanParts.h"
 
 namespace {
 
-// The output's block, beside the inputs' (wavBlock.h).
+// The output's block, beside the inputs' (wavPlanParts.h).
 unsigned char gOutBlock[kWavBlockBytes];
 
 using WavFormat = WavSampleFormat;
-
-constexpr unsigned wavBytesOf(WavFormat format) {
-  return format == WavFormat::kU8    ? 1
-         : format == WavFormat::kS16 ? 2
-         : format == WavFormat::kS24 ? 3
-         : format == WavFormat::kF64 ? 8
-                                     : 4;
-}
-
-constexpr bool wavFloatIs(WavFormat format) {
-  return format == WavFormat::kF32 || format == WavFormat::kF64;
-}
-
-// An integer sample as a signed value: 8-bit samples are unsigned around
-// 0x80, the wider ones two's complement.
-template <WavFormat kFrom>
-std::int32_t wavIntGet(const unsigned char* p) {
-  if constexpr (kFrom == WavFormat::kU8) {
-    return std::int32_t{p[0]} - 128;
-  } else if constexpr (kFrom == WavFormat::kS16) {
-    return static_cast<std::int16_t>(wavLe16Get(p));
-  } else if constexpr (kFrom == WavFormat::kS24) {
-    const std::int32_t v =
-        std::int32_t{p[0]} | std::int32_t{p[1]} << 8 | std::int32_t{p[2]} << 16;
-    return v >= 0x800000 ? v - 0x1000000 : v;
-  } else {
-    return static_cast<std::int32_t>(wavLe32Get(p));
-  }
-}
-
-// The low kBytes bytes of `v`, little-endian.
-template <unsigned kBytes>
-void wavIntPut(unsigned char* p, std::uint32_t v) {
-  for (unsigned i = 0; i < kBytes; ++i) {
-    p[i] = static_cast<unsigned char>(v >> (8 * i));
-  }
-}
-
-float wavF32Get(const unsigned char* p) {
-  const std::uint32_t bits = wavLe32Get(p);
-  float v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
-void wavF32Put(unsigned char* p, float v) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  wavLe32Put(p, bits);
-}
-
-void wavF64Put(unsigned char* p, double v) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  wavLe32Put(p, static_cast<std::uint32_t>(bits));
-  wavLe32Put(p + 4, static_cast<std::uint32_t>(bits >> 32));
-}
 
 // Moves `count` samples, `srcStride` bytes apart in `src`, to every
 // `dstStride` bytes of `dst`, from kFrom into kTo, which holds every value
 // of kFrom: integers are widened by shifting them up, an integer of n bits
 // becomes a float as the value over 2^(n-1) (exact: a power of two and no
 // more bits than the float's mantissa), a 32-bit float becomes a 64-bit one.
+// Each sample is read and written by its format's routines (wavFormat.h),
+// which the compiler puts inline: both formats are known here.
 template <WavFormat kFrom, WavFormat kTo>
 void wavSamplesConvert(const unsigned char* src, std::size_t srcStride,
                        unsigned char* dst, std::size_t dstStride,
                        std::size_t count) {
-  constexpr unsigned kFromBytes = wavBytesOf(kFrom);
-  constexpr unsigned kToBytes = wavBytesOf(kTo);
+  constexpr WavFormatInfo kFromRow = wavFormatOf(kFrom);
+  constexpr WavFormatInfo kToRow = wavFormatOf(kTo);
   for (std::size_t i = 0; i < count; ++i) {
     const unsigned char* s = src + i * srcStride;
     unsigned char* d = dst + i * dstStride;
     if constexpr (kFrom == kTo) {
-      std::memcpy(d, s, kToBytes);
-    } else if constexpr (wavFloatIs(kFrom)) {
+      std::memcpy(d, s, kToRow.bytes);
+    } else if constexpr (kFromRow.isFloat) {
       static_assert(kFrom == WavFormat::kF32 && kTo == WavFormat::kF64, "");
-      wavF64Put(d, static_cast<double>(wavF32Get(s)));
-    } else if constexpr (kTo == WavFormat::kF32) {
-      constexpr float kScale =
-          1.0f / static_cast<float>(1u << (8 * kFromBytes - 1));
-      wavF32Put(d, static_cast<float>(wavIntGet<kFrom>(s)) * kScale);
-    } else if constexpr (kTo == WavFormat::kF64) {
+      kToRow.floatPut(d, kFromRow.floatGet(s));
+    } else if constexpr (kToRow.isFloat) {
       constexpr double kScale =
-          1.0 / static_cast<double>(std::uint64_t{1} << (8 * kFromBytes - 1));
-      wavF64Put(d, static_cast<double>(wavIntGet<kFrom>(s)) * kScale);
+          1.0 / static_cast<double>(std::uint64_t{1} << (kFromRow.bits - 1));
+      kToRow.floatPut(d, static_cast<double>(kFromRow.intGet(s)) * kScale);
     } else {
-      static_assert(kToBytes > kFromBytes, "integers only widen");
-      constexpr unsigned kShift = 8 * (kToBytes - kFromBytes);
-      wavIntPut<kToBytes>(d, static_cast<std::uint32_t>(wavIntGet<kFrom>(s))
-                                 << kShift);
+      static_assert(kToRow.bits > kFromRow.bits, "integers only widen");
+      constexpr unsigned kShift = kToRow.bits - kFromRow.bits;
+      kToRow.intPut(
+          d, static_cast<std::int32_t>(
+                 static_cast<std::uint32_t>(kFromRow.intGet(s)) << kShift));
     }
   }
 }
 
-using WavSamplesConvertFn = void (*)(const unsigned char*, std::size_t,
-                                     unsigned char*, std::size_t, std::size_t);
-
 // Whether the output format `to` can take every sample of `from` (the only
-// pairs wavOutFormatGet makes, and the only ones built).
+// pairs wavPlanMake makes, and the only ones built).
 constexpr bool wavConvertible(WavFormat from, WavFormat to) {
   if (from == to) return true;
-  if (wavFloatIs(from)) return from == WavFormat::kF32 && to == WavFormat::kF64;
-  if (to == WavFormat::kF32) return wavBytesOf(from) <= 3;
+  if (wavFormatOf(from).isFloat) {
+    return from == WavFormat::kF32 && to == WavFormat::kF64;
+  }
+  if (to == WavFormat::kF32) return wavFormatOf(from).bits <= 24;
   if (to == WavFormat::kF64) return true;
-  return wavBytesOf(to) > wavBytesOf(from) && to != WavFormat::kU8;
+  return wavFormatOf(to).bits > wavFormatOf(from).bits;
 }
 
 template <WavFormat kFrom, WavFormat kTo>
-constexpr WavSamplesConvertFn wavConverterOf() {
+constexpr WavSamplesMove wavConverterOf() {
   if constexpr (wavConvertible(kFrom, kTo)) {
     return &wavSamplesConvert<kFrom, kTo>;
   } else {
@@ -136,7 +75,7 @@ constexpr WavSamplesConvertFn wavConverterOf() {
 }
 
 template <WavFormat kFrom>
-WavSamplesConvertFn wavConverterTo(WavFormat to) {
+WavSamplesMove wavConverterTo(WavFormat to) {
   switch (to) {
     case WavFormat::kU8:
       return wavConverterOf<kFrom, WavFormat::kU8>();
@@ -157,7 +96,7 @@ WavSamplesConvertFn wavConverterTo(WavFormat to) {
 }
 
 // The routine that moves samples of `from` into `to`, or nullptr.
-WavSamplesConvertFn wavConverterGet(WavFormat from, WavFormat to) {
+WavSamplesMove wavConverterGet(WavFormat from, WavFormat to) {
   switch (from) {
     case WavFormat::kU8:
       return wavConverterTo<WavFormat::kU8>(to);
@@ -177,78 +116,63 @@ WavSamplesConvertFn wavConverterGet(WavFormat from, WavFormat to) {
   return nullptr;
 }
 
-// Fills `count` samples of `bytes` bytes, `stride` bytes apart, with
-// silence: the middle value 0x80 for 8-bit samples, else zero.
+// Fills `count` samples of `format`, `stride` bytes apart, with silence.
 void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
-                    unsigned bytes) {
-  const int value = bytes == 1 ? 0x80 : 0;
+                    WavFormat format) {
+  const WavFormatInfo& row = wavFormatOf(format);
   for (std::size_t i = 0; i < count; ++i) {
-    std::memset(dst + i * stride, value, bytes);
+    std::memset(dst + i * stride, row.silence, row.bytes);
   }
+}
+
+// The converting stage: each block's frames moved into the output's format
+// by the routines chosen for the pair.
+const unsigned char* wavStageConvertFlow(const WavPlan& plan,
+                                         const WavBlockRead& read) {
+  const WavStage& stage = plan.stage;
+  const std::size_t longerFrame = plan.longerFrame;
+  const std::size_t shorterFrame = plan.shorterFrame;
+  const std::size_t longerSample =
+      wavSampleBytesGet(plan.longer.info.sampleFormat);
+  const std::size_t outFrame = plan.outFrame;
+  const std::size_t outSample = outFrame / 2;
+  unsigned char* const outBlock = stage.inPlace ? gWavFirstBlock : gOutBlock;
+  const std::size_t whole = read.whole;
+  const std::size_t both = read.paired;
+  if (!stage.inPlace) {
+    stage.fromLonger(gWavFirstBlock, longerFrame, outBlock, outFrame, whole);
+  }
+  stage.fromShorter(gWavSecondBlock, shorterFrame, outBlock + outSample,
+                    outFrame, both);
+  // Past the shorter input's end: the longer input's own right channel,
+  // or silence after a mono one.
+  if (plan.longer.info.channels == 2) {
+    if (!stage.inPlace) {
+      stage.fromLonger(gWavFirstBlock + both * longerFrame + longerSample,
+                       longerFrame, outBlock + both * outFrame + outSample,
+                       outFrame, whole - both);
+    }
+  } else {
+    wavSilenceFill(outBlock + both * outFrame + outSample, outFrame,
+                   whole - both, plan.sampleFormat);
+  }
+  return outBlock;
 }
 
 }  // namespace
 
-int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
-                          const WavInfoPair& infos) {
-  const WavInfo& longer = infos.first;
-  const WavInfo& shorter = infos.second;
-  const WavOutFormat format = wavOutFormatGet(infos);
-  const WavSamplesConvertFn fromLonger =
-      wavConverterGet(longer.sampleFormat, format.sampleFormat);
-  const WavSamplesConvertFn fromShorter =
-      wavConverterGet(shorter.sampleFormat, format.sampleFormat);
-  if (fromLonger == nullptr || fromShorter == nullptr) return -1;
-
-  const std::size_t longerFrame =
-      static_cast<std::size_t>(wavFrameBytesGet(longer));
-  const std::size_t shorterFrame =
-      static_cast<std::size_t>(wavFrameBytesGet(shorter));
-  const std::size_t longerSample = wavSampleBytesGet(longer.sampleFormat);
-  const std::size_t outSample = wavSampleBytesGet(format.sampleFormat);
-  const std::size_t outFrame = 2 * outSample;
-  const std::size_t blockFrames =
-      kWavBlockBytes / std::max({longerFrame, shorterFrame, outFrame});
+WavStage wavStageConvertGet(const WavPlan& plan) {
+  const WavInfo& longer = plan.longer.info;
+  WavStage stage;
+  stage.fromLonger = wavConverterGet(longer.sampleFormat, plan.sampleFormat);
+  stage.fromShorter =
+      wavConverterGet(plan.shorter.info.sampleFormat, plan.sampleFormat);
   // A stereo input already in the output's format is its own output block:
   // only the right-hand samples change while the shorter input lasts.
-  const bool inPlace =
-      longer.sampleFormat == format.sampleFormat && longer.channels == 2;
-  unsigned char* const outBlock = inPlace ? gWavFirstBlock : gOutBlock;
-
-  std::uint64_t framesLeft = format.frames;
-  std::uint64_t shorterLeft = shorter.dataSize / shorterFrame;
-  const WavProgressScope progress(format.dataSize);
-  std::uint64_t written = 0;
-  while (framesLeft > 0) {
-    const std::size_t frames = static_cast<std::size_t>(
-        std::min<std::uint64_t>(framesLeft, blockFrames));
-    const WavBlockRead read =
-        wavBlockRead(files, longerFrame, shorterFrame, frames, &shorterLeft);
-    const std::size_t whole = read.whole;
-    const std::size_t both = read.paired;
-    if (!inPlace)
-      fromLonger(gWavFirstBlock, longerFrame, outBlock, outFrame, whole);
-    fromShorter(gWavSecondBlock, shorterFrame, outBlock + outSample, outFrame,
-                both);
-    // Past the shorter input's end: the longer input's own right channel,
-    // or silence after a mono one.
-    if (longer.channels == 2) {
-      if (!inPlace) {
-        fromLonger(gWavFirstBlock + both * longerFrame + longerSample,
-                   longerFrame, outBlock + both * outFrame + outSample,
-                   outFrame, whole - both);
-      }
-    } else {
-      wavSilenceFill(outBlock + both * outFrame + outSample, outFrame,
-                     whole - both, static_cast<unsigned>(outSample));
-    }
-    if (whole > 0 && std::fwrite(outBlock, outFrame, whole, out) != whole) {
-      return -1;
-    }
-    if (whole < frames) return -1;
-    framesLeft -= frames;
-    written += std::uint64_t{whole} * outFrame;
-    wavProgressUpdate(written);
+  stage.inPlace =
+      longer.sampleFormat == plan.sampleFormat && longer.channels == 2;
+  if (stage.fromLonger != nullptr && stage.fromShorter != nullptr) {
+    stage.flow = &wavStageConvertFlow;
   }
-  return 0;
+  return stage;
 }

@@ -1,3 +1,5 @@
+// The copy loop, which moves every merge block by block through the stage
+// its plan chose, and the stage of a plain pair: the byte copy.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -5,8 +7,8 @@
 
 #include "common/wavConsole.h"
 #include "common/wavPort.h"
-#include "wavout/wavBlock.h"
 #include "wavout/wavOut.h"
+#include "wavout/wavPlanParts.h"
 
 unsigned char gWavFirstBlock[kWavBlockBytes];
 unsigned char gWavSecondBlock[kWavBlockBytes];
@@ -45,60 +47,55 @@ void wavSamplesInterleave(unsigned char* first, const unsigned char* second,
   }
 }
 
-// The frame copy for samples of kSampleBytes bytes. Its output is exactly
-// that of a loop that reads one frame of the first input, then one of the
-// second while the second has frames, and writes one frame: a short read
-// writes every whole frame before the first frame that either input could
-// not deliver, then fails.
-template <std::size_t kSampleBytes, typename Frame>
-int wavFramesCopy(WavFilePair* files, std::FILE* out,
-                  const WavInfoPair& infos) {
-  constexpr std::size_t kFrameBytes = 2 * kSampleBytes;
-  static_assert(sizeof(Frame) == kFrameBytes, "one word per frame");
-  constexpr std::size_t kBlockFrames = kWavBlockBytes / kFrameBytes;
-  std::uint64_t framesLeft = infos.first.dataSize / kFrameBytes;
-  std::uint64_t secondLeft = infos.second.dataSize / kFrameBytes;
-  const WavProgressScope progress(framesLeft * kFrameBytes);
-  std::uint64_t written = 0;
-  while (framesLeft > 0) {
-    const std::size_t frames = static_cast<std::size_t>(
-        std::min<std::uint64_t>(framesLeft, kBlockFrames));
-    const WavBlockRead read =
-        wavBlockRead(files, kFrameBytes, kFrameBytes, frames, &secondLeft);
-    const std::size_t whole = read.whole;
-    wavSamplesInterleave<Frame>(gWavFirstBlock, gWavSecondBlock, read.paired);
-    if (whole > 0 &&
-        std::fwrite(gWavFirstBlock, kFrameBytes, whole, out) != whole) {
-      return -1;
-    }
-    if (whole < frames) return -1;
-    framesLeft -= frames;
-    written += whole * kFrameBytes;
-    wavProgressUpdate(written);
-  }
-  return 0;
+// The stage of a plain pair: the frames of the longer input, with the left
+// sample of the shorter input's frame beside each in the right-hand slot
+// while the shorter input has frames, in the longer input's own block.
+template <typename Frame>
+const unsigned char* wavStagePlainFlow(const WavPlan& /*plan*/,
+                                       const WavBlockRead& read) {
+  wavSamplesInterleave<Frame>(gWavFirstBlock, gWavSecondBlock, read.paired);
+  return gWavFirstBlock;
 }
 
 }  // namespace
 
-int wavDataWrite8(WavFilePair* files, std::FILE* out,
-                  const WavInfoPair& infos) {
-  return wavFramesCopy<1, std::uint16_t>(files, out, infos);
+WavStage wavStagePlainGet(const WavPlan& plan) {
+  WavStage stage;
+  stage.flow = plan.sampleFormat == WavSampleFormat::kU8
+                   ? &wavStagePlainFlow<std::uint16_t>
+                   : &wavStagePlainFlow<std::uint32_t>;
+  stage.inPlace = true;
+  return stage;
 }
 
-int wavDataWrite16(WavFilePair* files, std::FILE* out,
-                   const WavInfoPair& infos) {
-  return wavFramesCopy<2, std::uint32_t>(files, out, infos);
-}
-
-int wavDataWrite(WavFilePair* files, std::FILE* out, const WavInfoPair& infos) {
-  if (wavFileSeek(files->first, infos.first.dataOffset) != 0 ||
-      wavFileSeek(files->second, infos.second.dataOffset) != 0) {
+// Its output is exactly that of a loop that reads one frame of the longer
+// input, then one of the shorter while the shorter has frames, and writes
+// one frame: a short read writes every whole frame before the first frame
+// that either input could not deliver, then fails.
+int wavDataWrite(WavFilePair* files, std::FILE* out, const WavPlan& plan) {
+  if (wavFileSeek(files->first, plan.longer.info.dataOffset) != 0 ||
+      wavFileSeek(files->second, plan.shorter.info.dataOffset) != 0) {
     return -1;
   }
-  if (!wavOutFormatGet(infos).plain) {
-    return wavDataWriteConverted(files, out, infos);
+  if (plan.stage.flow == nullptr) return -1;
+  std::uint64_t framesLeft = plan.frames;
+  std::uint64_t shorterLeft = plan.shorter.info.dataSize / plan.shorterFrame;
+  const WavProgressScope progress(plan.frames * plan.outFrame);
+  std::uint64_t written = 0;
+  while (framesLeft > 0) {
+    const std::size_t frames = static_cast<std::size_t>(
+        std::min<std::uint64_t>(framesLeft, plan.blockFrames));
+    const WavBlockRead read = wavBlockRead(
+        files, plan.longerFrame, plan.shorterFrame, frames, &shorterLeft);
+    const unsigned char* const block = plan.stage.flow(plan, read);
+    const std::size_t whole = read.whole;
+    if (whole > 0 && std::fwrite(block, plan.outFrame, whole, out) != whole) {
+      return -1;
+    }
+    if (whole < frames) return -1;
+    framesLeft -= frames;
+    written += std::uint64_t{whole} * plan.outFrame;
+    wavProgressUpdate(written);
   }
-  if (infos.first.bitsPerSample == 8) return wavDataWrite8(files, out, infos);
-  return wavDataWrite16(files, out, infos);
+  return 0;
 }

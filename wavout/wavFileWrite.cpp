@@ -18,18 +18,43 @@ WavFile wavInputOpen(const char* name) {
 
 }  // namespace
 
-int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
-                 WavMode mode) {
-  if (wavFormatCheck(names, infos, mode) != 0) return -1;
+void wavConversionReport(const WavPlan& plan) {
+  if (plan.plain) return;
+  const WavSampleFormat to = plan.sampleFormat;
+  const WavInput& longer = plan.longer;
+  const WavInput& shorter = plan.shorter;
+  const bool longerConverted = longer.info.sampleFormat != to;
+  const bool shorterConverted = shorter.info.sampleFormat != to;
+  const bool longerMono = longer.info.channels == 1;
+  if (!longerConverted && !shorterConverted && !longerMono) return;
+
+  wavPrint(stdout, kTextConvertHead);
+  const auto line = [to](const char* name, WavSampleFormat from) {
+    const unsigned fromBits = wavFormatOf(from).bits;
+    const unsigned toBits = wavFormatOf(to).bits;
+    if (wavFormatOf(from).isFloat) {
+      wavPrint(stdout, kTextConvertFloat, name, fromBits, toBits);
+    } else if (wavFormatOf(to).isFloat) {
+      wavPrint(stdout, kTextConvertIntFloat, name, fromBits, toBits);
+    } else {
+      wavPrint(stdout, kTextConvertInt, name, fromBits, toBits);
+    }
+  };
+  if (longerConverted) line(longer.name, longer.info.sampleFormat);
+  if (longerMono) wavPrint(stdout, kTextConvertMono, longer.name, shorter.name);
+  if (shorterConverted) line(shorter.name, shorter.info.sampleFormat);
+}
+
+int wavFileWrite(const WavPlan& plan, const char* outName) {
   // "wb" empties the file it opens, so an output that is one of the inputs
   // under any name would be destroyed before it is read.
-  if (wavFileMatch(outName, names->first) ||
-      wavFileMatch(outName, names->second)) {
+  if (wavFileMatch(outName, plan.longer.name) ||
+      wavFileMatch(outName, plan.shorter.name)) {
     wavPrint(stderr, kTextOutputIsInput, outName);
     wavReasonSet(WavReason::kOutputIsInput, 0, 0, 0, outName);
     return -1;
   }
-  wavConversionReport(*names, *infos);
+  wavConversionReport(plan);
 
   WavFile out(wavFileOpenWrite(outName));
   if (!out) {
@@ -44,34 +69,36 @@ int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
   // Unbuffered, the header does not put a stream buffer out of step with
   // the blocks that follow: every block is one write.
   std::setvbuf(out.get(), nullptr, _IONBF, 0);
-  if (wavHeaderWrite(out.get(), *infos) != wavOutFormatGet(*infos).headerSize) {
+  if (wavHeaderWrite(out.get(), plan) != plan.headerSize) {
     wavPrint(stderr, kTextHeaderWriteFailed, outName);
     wavReasonSet(WavReason::kOutputWrite);
     return -1;
   }
 
-  WavFile first = wavInputOpen(names->first);
+  WavFile first = wavInputOpen(plan.longer.name);
   if (!first) {
-    wavPrint(stderr, kTextOpenFailed, names->first);
-    wavReasonSet(WavReason::kInputOpen, 1);
+    wavPrint(stderr, kTextOpenFailed, plan.longer.name);
+    wavReasonSet(WavReason::kInputOpen, plan.longer.number);
     return -1;
   }
-  WavFile second = wavInputOpen(names->second);
+  WavFile second = wavInputOpen(plan.shorter.name);
   if (!second) {
-    wavPrint(stderr, kTextOpenFailed, names->second);
-    wavReasonSet(WavReason::kInputOpen, 2);
+    wavPrint(stderr, kTextOpenFailed, plan.shorter.name);
+    wavReasonSet(WavReason::kInputOpen, plan.shorter.number);
     return -1;
   }
 
   WavFilePair files{first.get(), second.get()};
-  const int result = wavDataWrite(&files, out.get(), *infos);
+  const int result = wavDataWrite(&files, out.get(), plan);
   // Which stream stopped a copy that failed: the output, or an input that
   // ended inside its data.
   const bool outFailed = std::ferror(out.get()) != 0;
   const auto stopped = [](std::FILE* in) {
     return std::feof(in) != 0 || std::ferror(in) != 0;
   };
-  const int cut = stopped(first.get()) ? 1 : stopped(second.get()) ? 2 : 0;
+  const int cut = stopped(first.get())    ? plan.longer.number
+                  : stopped(second.get()) ? plan.shorter.number
+                                          : 0;
   first.reset();
   second.reset();
   // A full disk can show only when the output is closed; that is a failure
@@ -92,28 +119,11 @@ int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
 }
 
 int wavMergeRun(const char* in1, const char* in2, const char* outName,
-                WavMode mode) {
+                const WavOptions& options) {
   wavReasonClear();
-  WavNamePair names{in1, in2};
-  WavInfoPair infos;
-  if (wavInfoRead(in1, &infos.first, mode) != 0) {
-    wavReasonInputSet(1);
-    return -1;
-  }
-  if (wavInfoRead(in2, &infos.second, mode) != 0) {
-    wavReasonInputSet(2);
-    return -1;
-  }
-  // Only now, with both inputs reported in full.
-  if (wavChannelsCheck(names, infos, mode) != 0) return -1;
-  if (wavFileWrite(&names, outName, &infos, mode) != 0) {
-    // The merge numbers the inputs in its own order, the longer first.
-    const WavReasonRecord& reason = wavReasonGet();
-    if (names.first != in1 && reason.input != 0) {
-      wavReasonInputSet(3 - reason.input);
-    }
-    return -1;
-  }
+  WavPlan plan;
+  if (wavPlanRead(in1, in2, options, &plan) != 0) return -1;
+  if (wavFileWrite(plan, outName) != 0) return -1;
   wavPrint(stdout, kTextMerged, in1, in2, outName);
   return 0;
 }

@@ -5,36 +5,15 @@
 #include "common/wavBytes.h"
 #include "common/wavPort.h"
 #include "wavout/wavOut.h"
+#include "wavout/wavPlanParts.h"
 
-namespace {
-
-// The PCM sub-format of the extensible format.
-constexpr unsigned char kWavGuidPcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                           0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
-                                           0x00, 0x38, 0x9B, 0x71};
-
-void wavLe64Put(unsigned char* p, std::uint64_t v) {
-  wavLe32Put(p, static_cast<std::uint32_t>(v));
-  wavLe32Put(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
-}  // namespace
-
-std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
-  const WavOutFormat format = wavOutFormatGet(infos);
-  const std::uint32_t sampleRate = infos.first.sampleRate;
-  const unsigned bytesPerSample = wavSampleBytesGet(format.sampleFormat);
-  const unsigned bits = 8 * bytesPerSample;
-  const bool isFloat = format.sampleFormat == WavSampleFormat::kF32 ||
-                       format.sampleFormat == WavSampleFormat::kF64;
-  const bool extensible = !isFloat && bits > 16;
+int wavHeaderMake(const WavPlan& plan,
+                  unsigned char header[kWavHeaderMaxSize]) {
+  const std::uint32_t sampleRate = plan.longer.info.sampleRate;
+  const WavFormatInfo& sample = wavFormatOf(plan.sampleFormat);
+  const unsigned bytesPerSample = sample.bytes;
   constexpr std::uint32_t kMax = 0xFFFFFFFFu;
-  const std::uint64_t riffSize =
-      std::uint64_t(format.headerSize) - 8 + format.dataSize;
 
-  // Long enough for the largest header: RIFF with an extensible "fmt "
-  // chunk, "fact" and "data", or RF64 with "ds64" in place of "fact".
-  unsigned char header[12 + 36 + 8 + kWavFmtExtensibleSize + 8];
   unsigned char* p = header;
   const auto tag = [&p](const char* id) {
     std::memcpy(p, id, 4);
@@ -53,51 +32,69 @@ std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos) {
     p += 8;
   };
 
-  tag(format.rf64 ? "RF64" : "RIFF");
-  // A plain data size within 36 bytes of 4 GiB leaves no room for the RIFF
-  // size; the largest value stands there instead of a wrapped, tiny one.
-  le32(format.rf64 ? kMax
-                   : static_cast<std::uint32_t>(
-                         std::min<std::uint64_t>(riffSize, kMax)));
+  // The sizes of the whole file stand in the RIFF size field, or in "ds64";
+  // both are filled in once the header's length is known.
+  tag(plan.rf64 ? "RF64" : "RIFF");
+  unsigned char* const riffField = p;
+  le32(0);
   tag("WAVE");
-  if (format.rf64) {
+  unsigned char* ds64Field = nullptr;
+  if (plan.rf64) {
     tag("ds64");
     le32(28);
-    le64(riffSize);
-    le64(format.dataSize);
-    le64(format.frames);
+    ds64Field = p;
+    le64(0);
+    le64(plan.dataSize);
+    le64(plan.frames);
     le32(0);  // no table of other chunks' sizes
   }
   tag("fmt ");
-  le32(extensible ? kWavFmtExtensibleSize : isFloat ? 18 : 16);
-  le16(extensible ? 0xFFFE : isFloat ? 3 : 1);
+  le32(sample.fmtSize);
+  le16(sample.tag);
   le16(2);
   le32(sampleRate);
   // The byte rate and block align follow from the other fields; an input's
   // own, possibly inconsistent, byte rate is not copied.
   le32(bytesPerSample * 2u * sampleRate);
   le16(bytesPerSample * 2u);
-  le16(bits);
-  if (extensible) {
-    le16(22);    // the extension's size
-    le16(bits);  // every bit is valid
-    le32(3);     // front left, front right
-    std::memcpy(p, kWavGuidPcm, sizeof kWavGuidPcm);
-    p += sizeof kWavGuidPcm;
-  } else if (isFloat) {
-    le16(0);
+  le16(sample.bits);
+  if (sample.fmtSize >= 18) {
+    le16(sample.fmtSize - 18);  // the extension's size
+  }
+  if (sample.tag == kWavTagExtensible) {
+    le16(sample.validBits);
+    le32(3);  // front left, front right
+    le32(sample.subFormat);
+    std::memcpy(p, kWavGuidTail, sizeof kWavGuidTail);
+    p += sizeof kWavGuidTail;
   }
   // In RIFF every format but plain PCM says its length in frames; RF64
   // says it in "ds64", and its readers know no "fact" chunk.
-  if ((extensible || isFloat) && !format.rf64) {
+  if (sample.fact && !plan.rf64) {
     tag("fact");
     le32(4);
-    le32(static_cast<std::uint32_t>(format.frames));
+    le32(static_cast<std::uint32_t>(plan.frames));
   }
   tag("data");
-  le32(format.rf64 ? kMax : static_cast<std::uint32_t>(format.dataSize));
+  le32(plan.rf64 ? kMax : static_cast<std::uint32_t>(plan.dataSize));
 
-  const std::size_t size = static_cast<std::size_t>(p - header);
-  if (std::fwrite(header, size, 1, out) != 1) return -1;
+  const int size = static_cast<int>(p - header);
+  const std::uint64_t riffSize = std::uint64_t(size) - 8 + plan.dataSize;
+  if (plan.rf64) {
+    wavLe32Put(riffField, kMax);
+    wavLe64Put(ds64Field, riffSize);
+  } else {
+    // A plain data size within 36 bytes of 4 GiB leaves no room for the
+    // RIFF size; the largest value stands there instead of a wrapped,
+    // tiny one.
+    wavLe32Put(riffField, static_cast<std::uint32_t>(
+                              std::min<std::uint64_t>(riffSize, kMax)));
+  }
+  return size;
+}
+
+std::int64_t wavHeaderWrite(std::FILE* out, const WavPlan& plan) {
+  const std::size_t size = static_cast<std::size_t>(plan.headerSize);
+  if (std::fwrite(plan.header, size, 1, out) != 1) return -1;
   return wavFileTell(out);
 }

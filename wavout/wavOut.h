@@ -1,112 +1,141 @@
-// The merge: checks that two inspected inputs can be combined, puts the
-// longer one first, writes the output header and interleaves the frames.
+// The merge. One pair check decides whether two inspected inputs can be
+// combined and makes the plan of their merge, once: which input is longer,
+// the output's sample format and length, the bytes of its header, and the
+// stage that turns each block of input frames into output frames. The
+// console tool, the page and the fuzz target all make their plan so; the
+// file writer and the copy loop only follow it.
 #ifndef DUVOX_WAVOUT_WAVOUT_H_
 #define DUVOX_WAVOUT_WAVOUT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
+#include "common/wavFormat.h"
+#include "common/wavOptions.h"
 #include "wavin/wavInfo.h"
 
-// The two input names, first then second; they point at the caller's
-// strings and are swapped together with the WavInfoPair.
-struct WavNamePair {
-  const char* first;
-  const char* second;
+// One input of a merge: its name (the caller's string), its place on the
+// command line, 1 or 2, by which every refusal names it, and what its
+// inspection found.
+struct WavInput {
+  const char* name = nullptr;
+  int number = 0;
+  WavInfo info;
 };
 
-// The two inspected inputs, in the order of the WavNamePair.
-struct WavInfoPair {
-  WavInfo first;
-  WavInfo second;
-};
-
-// The two input streams, open for binary reading, in the same order.
+// The two input streams, open for binary reading, in the plan's order: the
+// longer input first.
 struct WavFilePair {
   std::FILE* first;
   std::FILE* second;
 };
 
 // The size of the canonical header that starts every output of two
-// stereo inputs of 8 or 16 bits.
+// stereo inputs of 8 or 16 bits, and of the largest header any output has
+// (RF64, a "ds64" chunk and an extensible "fmt ").
 constexpr int kWavHeaderSize = 44;
+constexpr int kWavHeaderMaxSize = 104;
 
-// Accepts the channel counts of both inputs: 2 for kStereo816, 1 or 2 for
-// kAnyPcm. Returns 0, or -1 with the text written to standard error.
-int wavChannelsCheck(const WavNamePair& names, const WavInfoPair& infos,
-                     WavMode mode);
+struct WavPlan;
+struct WavBlockRead;
 
-// Accepts the pair when the sample rates agree (and, for kStereo816, bits
-// per sample and byte rates), and swaps both pairs so that the input with
-// more frames comes first: with equal whole frames, the one with more data
-// bytes; equal sizes keep their order. Returns 0, or -1 with the first
-// mismatch written to standard error and nothing swapped.
-int wavFormatCheck(WavNamePair* names, WavInfoPair* infos,
-                   WavMode mode = WavMode::kStereo816);
+// Moves `count` samples, `srcStride` bytes apart in `src`, into the
+// output's sample format at every `dstStride` bytes of `dst`.
+using WavSamplesMove = void (*)(const unsigned char* src, std::size_t srcStride,
+                                unsigned char* dst, std::size_t dstStride,
+                                std::size_t count);
 
-// What the merge of an ordered pair writes. Two stereo inputs of the same
-// 8 or 16 bits are "plain": their frames are copied as bytes and the header
-// is the canonical one, its data size the longer input's own. Any other
-// pair is converted, frame by frame, to the one sample format that holds
-// both without loss (see wavOutFormatGet).
-struct WavOutFormat {
-  WavSampleFormat sampleFormat = WavSampleFormat::kNone;
-  bool plain = false;
-  bool rf64 = false;           // the sizes do not fit RIFF's 32 bits
-  std::uint64_t frames = 0;    // frames written: the longer input's whole ones
-  std::uint64_t dataSize = 0;  // as the header declares it
-  int headerSize = 0;          // bytes before the first sample
+// What happens to each block between its reading and its writing. The copy
+// loop reads a block of frames from both inputs (wavPlanParts.h), hands it to
+// `flow`, and writes the `read.whole` output frames that `flow` returns;
+// it never asks which stage it runs. A stage is chosen for the pair when
+// the plan is made: the byte copy of a plain pair, or the converting stage
+// with the routine for each input's samples. (A stage that holds samples
+// from one block to the next, such as a rate converter, adds its state
+// here and a drain that the loop calls once the inputs are done.)
+struct WavStage {
+  const unsigned char* (*flow)(const WavPlan& plan,
+                               const WavBlockRead& read) = nullptr;
+  WavSamplesMove fromLonger = nullptr;  // the converting stage's routines
+  WavSamplesMove fromShorter = nullptr;
+  bool inPlace = false;  // the longer input's block is the output's block
 };
 
-// The output of the pair `infos`, the longer input first. The sample
-// format is the wider integer of two integer inputs (8-bit unsigned made
-// signed when widened), 32-bit float for a float with integers of up to 24
-// bits, and 64-bit float once a 64-bit float or a 32-bit integer meets a
-// float.
-WavOutFormat wavOutFormatGet(const WavInfoPair& infos);
+// The plan of one merge. `longer` gives the output its left channel and its
+// length: it has more whole frames, or as many and more bytes left over,
+// or the same and the first place. Two stereo inputs of the same 8 or 16
+// bits are "plain": their frames are copied as bytes, the header is the
+// canonical one and declares the longer input's own data size. Any other
+// pair is converted to the one sample format that holds both without loss.
+struct WavPlan {
+  WavInput longer;
+  WavInput shorter;
+  WavSampleFormat sampleFormat = WavSampleFormat::kNone;  // the output's
+  bool plain = false;
+  bool rf64 = false;           // the sizes do not fit RIFF's 32 bits
+  std::uint64_t frames = 0;    // written: the longer input's whole frames
+  std::uint64_t dataSize = 0;  // as the header declares it
+  // Bytes per frame of each input and of the output, and the frames of
+  // each block of the copy.
+  std::size_t longerFrame = 0;
+  std::size_t shorterFrame = 0;
+  std::size_t outFrame = 0;
+  std::size_t blockFrames = 0;
+  // The output's header as it is written; its size is the bytes made.
+  unsigned char header[kWavHeaderMaxSize] = {};
+  int headerSize = 0;
+  WavStage stage;
+};
 
-// Writes the header of the output of `infos` (see wavOutFormatGet) to
-// `out`, which stands at its start, and returns the stream's position
-// afterwards: the format's headerSize when the write went through
-// (kWavHeaderSize for a plain pair). Writes no message.
-std::int64_t wavHeaderWrite(std::FILE* out, const WavInfoPair& infos);
+// The pair check: accepts the inputs `in1` and `in2` (numbered 1 and 2 as
+// given) as `options` say, and makes `plan`. Without --any-pcm both must
+// be stereo and agree in sample rate, bits per sample and byte rate; with
+// it, each must be mono or stereo and the rates must agree. Returns 0, or
+// -1 with the first refusal written to standard error and recorded
+// (wavReason.h, the input by its number); `plan` is then left unmade.
+int wavPlanMake(const WavInput& in1, const WavInput& in2,
+                const WavOptions& options, WavPlan* plan);
+
+// Inspects the files `in1` and `in2` (wavInfoRead, both reports written)
+// and makes the plan of their merge (wavPlanMake). Returns 0, or -1 with
+// the refusal written and its reason recorded, inputs numbered as given.
+int wavPlanRead(const char* in1, const char* in2, const WavOptions& options,
+                WavPlan* plan);
+
+// Writes the plan's header bytes to `out`, which stands at its start, and
+// returns the stream's position afterwards: the plan's headerSize when the
+// write went through. Writes no message.
+std::int64_t wavHeaderWrite(std::FILE* out, const WavPlan& plan);
 
 // Writes to standard output, before a merge that converts, one line for
 // each input whose samples change format and one for a longer input that
 // is mono. Writes nothing for a pair whose frames are copied as they are.
-void wavConversionReport(const WavNamePair& names, const WavInfoPair& infos);
+void wavConversionReport(const WavPlan& plan);
 
-// Seeks both inputs to their data and copies the frames of infos.first to
-// `out`, with the second input's left sample in the right-hand slot while
-// the second input has frames (converted as wavOutFormatGet says; once the
-// second has run out, the first's right sample, or silence when the first
-// is mono). Returns 0, or -1 after a failed seek, read or
-// write; every whole frame before the first that could not be read is
-// written. Writes no message.
-int wavDataWrite(WavFilePair* files, std::FILE* out, const WavInfoPair& infos);
+// The copy loop: seeks both inputs (`files`, in the plan's order) to their
+// data and writes the plan's frames to `out` block by block, each block
+// through the plan's stage: the longer input's left sample on the left,
+// the shorter input's left sample on the right while the shorter has
+// frames, then the longer input's right sample, or silence when it is
+// mono. Returns 0, or -1 after a failed seek, read or write; every whole
+// frame before the first that could not be read is written. Writes no
+// message.
+int wavDataWrite(WavFilePair* files, std::FILE* out, const WavPlan& plan);
 
-// The copy for 8-bit and for 16-bit samples of a plain pair, and the one
-// that converts any other pair; wavDataWrite picks one.
-int wavDataWrite8(WavFilePair* files, std::FILE* out, const WavInfoPair& infos);
-int wavDataWrite16(WavFilePair* files, std::FILE* out,
-                   const WavInfoPair& infos);
-int wavDataWriteConverted(WavFilePair* files, std::FILE* out,
-                          const WavInfoPair& infos);
-
-// The whole merge into the file `outName`: the pair check, the guard that
-// keeps the output from naming an input, the header and the frames. Returns
-// 0 when the output was written in full, else -1 with the reason written to
-// standard error and recorded (wavReason.h; an input as 1 or 2 in the
-// pair's order, which the pair check may have swapped). Every file it opened is closed on return; after a failure
+// The merge into the file `outName` by `plan`: the guard that keeps the
+// output from naming an input, the conversion report, the header and the
+// frames. Returns 0 when the output was written in full, else -1 with the
+// reason written to standard error and recorded (wavReason.h, an input by
+// its number). Every file it opened is closed on return; after a failure
 // past the creation of the output, that file stays with what reached it.
-int wavFileWrite(WavNamePair* names, const char* outName, WavInfoPair* infos,
-                 WavMode mode = WavMode::kStereo816);
+int wavFileWrite(const WavPlan& plan, const char* outName);
 
-// The whole run of `duvox [--any-pcm] in1 in2 out`: both inputs inspected
-// and reported, the pair checked and merged into `outName`, and the
-// closing line. Returns 0, or -1 with the refusal written to standard
-// error and its reason recorded (wavReason.h; inputs numbered as given).
+// The whole run of `duvox [options] in1 in2 out`: both inputs inspected
+// and reported, the plan made, the merge into `outName`, and the closing
+// line. Returns 0, or -1 with the refusal written to standard error and
+// its reason recorded (wavReason.h; inputs numbered as given).
 int wavMergeRun(const char* in1, const char* in2, const char* outName,
-                WavMode mode);
+                const WavOptions& options);
 
 #endif  // DUVOX_WAVOUT_WAVOUT_H_

@@ -1,52 +1,92 @@
-// What the page asks of its inputs besides the merge itself: where their
-// samples lie and how they are stored, so that it can draw what the merge
-// did, whether --any-pcm would take a pair the plain mode refuses, and why
-// the last run refused.
+// What the page asks of its inputs besides the merge itself: the plan that
+// duvox makes for a pair (which input is the longer, where the samples lie
+// and how they are stored), so that it can draw what the merge did; whether
+// --any-pcm would take a pair the plain mode refuses; and why the last run
+// refused. The options come as the command line gives them (the arguments
+// before the three names) and are read by main's own reader, so a new
+// option needs no code here; the pair is checked and planned by the same
+// call as in the console tool.
 #include <emscripten.h>
 
 #include <string>
 
+#include "common/wavOptions.h"
 #include "common/wavReason.h"
-
 #include "wavin/wavInfo.h"
 #include "wavout/wavOut.h"
 
 namespace {
 
-WavMode pageModeGet(int anyPcm) {
-  return anyPcm != 0 ? WavMode::kAnyPcm : WavMode::kStereo816;
+// Reads the `count` options at `options` as main does. False for options
+// the command line would refuse (then the call they came with refuses too).
+bool pageOptionsRead(int count, const char* const* options, WavOptions* read) {
+  if (count < 0 || (count > 0 && options == nullptr)) return false;
+  return wavOptionsRead(count, options, read) == 0;
 }
 
-// Whether `mode` takes the pair (name1, name2) as far as the merge checks
-// before it creates the output.
-bool pagePairTaken(const char* name1, const char* name2, WavMode mode) {
-  WavNamePair names{name1, name2};
-  WavInfoPair infos;
-  return wavInfoRead(name1, &infos.first, mode) == 0 &&
-         wavInfoRead(name2, &infos.second, mode) == 0 &&
-         wavChannelsCheck(names, infos, mode) == 0 &&
-         wavFormatCheck(&names, &infos, mode) == 0;
-}
-
-}  // namespace
-
-// Inspects the file `name` as the merge does in the mode `anyPcm` (0: the
-// plain mode; else --any-pcm; the page does not show the report this
-// writes) and puts its data offset, data size, bits per sample, sample
-// rate, channel count and sample format into fields[0..5]. The sample
-// format is 1 for 8-bit unsigned, 2, 3 and 4 for 16, 24 and 32-bit signed
-// integers, 5 and 6 for 32 and 64-bit floats. Returns 0, or -1 for a file
-// the merge would refuse.
-extern "C" EMSCRIPTEN_KEEPALIVE int duvoxInfoGet(const char* name,
-                                                 double* fields, int anyPcm) {
-  WavInfo info;
-  if (wavInfoRead(name, &info, pageModeGet(anyPcm)) != 0) return -1;
+// One input's data offset, data size, bits per sample, sample rate, channel
+// count and sample format code, into fields[0..5].
+void pageInfoPut(const WavInfo& info, double* fields) {
   fields[0] = static_cast<double>(info.dataOffset);
   fields[1] = static_cast<double>(info.dataSize);
   fields[2] = info.bitsPerSample;
   fields[3] = info.sampleRate;
   fields[4] = info.channels;
   fields[5] = static_cast<double>(info.sampleFormat);
+}
+
+}  // namespace
+
+// Inspects the file `name` as the merge does with the `optionCount` options
+// at `options` (each a string as on the command line, "--any-pcm" say; the
+// page does not show the report this writes) and puts its data offset,
+// data size, bits per sample, sample rate, channel count and sample format
+// into fields[0..5]. The sample format is 1 for 8-bit unsigned, 2, 3 and 4
+// for 16, 24 and 32-bit signed integers, 5 and 6 for 32 and 64-bit floats.
+// Returns 0, or -1 for a file the merge would refuse or options the
+// command line would.
+extern "C" EMSCRIPTEN_KEEPALIVE int duvoxInfoGet(const char* name,
+                                                 double* fields,
+                                                 int optionCount,
+                                                 const char* const* options) {
+  WavOptions read;
+  if (!pageOptionsRead(optionCount, options, &read)) return -1;
+  WavInfo info;
+  if (wavInfoRead(name, &info, read) != 0) return -1;
+  pageInfoPut(info, fields);
+  return 0;
+}
+
+// Inspects the pair (name1, name2) with the `optionCount` options at
+// `options` (as for duvoxInfoGet), runs the merge's one pair check, and puts
+// the plan it makes into fields[0..15]:
+//   [0]      the longer input, as the user numbered it: 1 (name1) or 2; it
+//            gives the output its left channel and its length
+//   [1]      the output's sample format (codes as for duvoxInfoGet)
+//   [2]      the output's frames
+//   [3]      the output's header size in bytes
+//   [4..9]   input 1 (name1): data offset, data size, bits per sample,
+//            sample rate, channel count, sample format, as duvoxInfoGet
+//   [10..15] input 2 (name2), the same
+// Returns 0, or -1 where the merge would refuse the pair before creating
+// the output (or the command line the options); fields are then left as
+// they were. The reports this writes are not shown.
+extern "C" EMSCRIPTEN_KEEPALIVE int duvoxPlanGet(const char* name1,
+                                                 const char* name2,
+                                                 double* fields,
+                                                 int optionCount,
+                                                 const char* const* options) {
+  WavOptions read;
+  if (!pageOptionsRead(optionCount, options, &read)) return -1;
+  WavPlan plan;
+  if (wavPlanRead(name1, name2, read, &plan) != 0) return -1;
+  const bool firstLonger = plan.longer.number == 1;
+  fields[0] = plan.longer.number;
+  fields[1] = static_cast<double>(plan.sampleFormat);
+  fields[2] = static_cast<double>(plan.frames);
+  fields[3] = plan.headerSize;
+  pageInfoPut(firstLonger ? plan.longer.info : plan.shorter.info, fields + 4);
+  pageInfoPut(firstLonger ? plan.shorter.info : plan.longer.info, fields + 10);
   return 0;
 }
 
@@ -55,8 +95,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxInfoGet(const char* name,
 // else 0. The reports this writes are not shown.
 extern "C" EMSCRIPTEN_KEEPALIVE int duvoxAnyPcmTakes(const char* name1,
                                                      const char* name2) {
-  return !pagePairTaken(name1, name2, WavMode::kStereo816) &&
-                 pagePairTaken(name1, name2, WavMode::kAnyPcm)
+  WavOptions anyPcm;
+  anyPcm.anyPcm = true;
+  WavPlan plan;
+  return wavPlanRead(name1, name2, WavOptions{}, &plan) != 0 &&
+                 wavPlanRead(name1, name2, anyPcm, &plan) == 0
              ? 1
              : 0;
 }
@@ -64,7 +107,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxAnyPcmTakes(const char* name1,
 // The reason the last run of main ended without an output, as one plain
 // line in UTF-8: Japanese for `lang` 0, else English; "" after a merge
 // that went through. Valid until the next call. Ask before anything else
-// inspects the inputs (duvoxInfoGet, duvoxAnyPcmTakes record reasons too).
+// inspects the inputs (duvoxInfoGet, duvoxPlanGet and duvoxAnyPcmTakes
+// record reasons too).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duvoxReasonGet(int lang) {
   static std::string line;
   line = wavReasonText(wavReasonGet(),

@@ -1,6 +1,7 @@
 #include "support/wavBuilder.h"
 
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -26,9 +27,24 @@ std::string le32(std::uint32_t v) {
          le16(static_cast<std::uint16_t>(v >> 16));
 }
 
+std::string le64(std::uint64_t v) {
+  return le32(static_cast<std::uint32_t>(v)) +
+         le32(static_cast<std::uint32_t>(v >> 32));
+}
+
 std::string fmtBody(const TestFmt& f) {
   return le16(f.tag) + le16(f.channels) + le32(f.rate) +
          le32(f.byteRateValue()) + le16(f.blockAlignValue()) + le16(f.bits);
+}
+
+std::string guidOf(std::uint32_t tag) {
+  return le32(tag) +
+         std::string("\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 12);
+}
+
+std::string extensibleBody(const TestFmt& f, std::uint16_t validBits,
+                           std::uint32_t mask, const std::string& guid) {
+  return fmtBody(f) + le16(22) + le16(validBits) + le32(mask) + guid;
 }
 
 WavBuilder& WavBuilder::header(const std::string& riff,
@@ -92,6 +108,118 @@ std::string testSamples(int tag, std::uint16_t bits, std::uint32_t frames) {
     }
   }
   return out;
+}
+
+namespace {
+
+// One sample value as an integer in its own format's range, for building
+// inputs: distinct for each file, channel and frame.
+std::int64_t sampleValue(int file, int channel, std::uint32_t frame,
+                         unsigned bits) {
+  const std::int64_t span = std::int64_t{1} << (bits - 1);
+  const std::int64_t v =
+      (std::int64_t{file} * 7919 + channel * 104729 + frame * 7727) %
+      (2 * span);
+  return v - span;
+}
+
+// The signed value of the integer sample of `bits` bits at `p`.
+std::int64_t intValue(const char* p, unsigned bits) {
+  std::uint64_t u = 0;
+  for (unsigned b = 0; b < bits / 8; ++b) {
+    u |= std::uint64_t{static_cast<unsigned char>(p[b])} << (8 * b);
+  }
+  if (bits == 8) return static_cast<std::int64_t>(u) - 128;
+  const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
+  return (u & sign) != 0 ? static_cast<std::int64_t>(u) -
+                               static_cast<std::int64_t>(sign << 1)
+                         : static_cast<std::int64_t>(u);
+}
+
+// The sample at `p` of the kind `from` as a sample of the kind `to`.
+std::string sampleAs(const char* p, TestSampleKind from, TestSampleKind to) {
+  if (from.isFloat == to.isFloat && from.bits == to.bits) {
+    return std::string(p, from.bits / 8);
+  }
+  if (from.isFloat) {  // 32-bit to 64-bit
+    std::uint32_t u = 0;
+    for (unsigned b = 0; b < 4; ++b) {
+      u |= std::uint32_t{static_cast<unsigned char>(p[b])} << (8 * b);
+    }
+    float f;
+    std::memcpy(&f, &u, 4);
+    return floatBytes(static_cast<double>(f), 8);
+  }
+  const std::int64_t v = intValue(p, from.bits);
+  if (to.isFloat) {
+    return floatBytes(
+        static_cast<double>(v) /
+            static_cast<double>(std::int64_t{1} << (from.bits - 1)),
+        to.bits / 8);
+  }
+  const std::int64_t wide = v * (std::int64_t{1} << (to.bits - from.bits));
+  std::string s;
+  for (unsigned b = 0; b < to.bits / 8; ++b) {
+    s += static_cast<char>(static_cast<std::uint64_t>(wide) >> (8 * b));
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string intSamples(int file, unsigned bits, unsigned channels,
+                       std::uint32_t frames) {
+  std::string s;
+  for (std::uint32_t i = 0; i < frames; ++i) {
+    for (unsigned c = 0; c < channels; ++c) {
+      std::int64_t v = sampleValue(file, static_cast<int>(c), i, bits);
+      if (bits == 8) v += 128;
+      for (unsigned b = 0; b < bits / 8; ++b) {
+        s += static_cast<char>(static_cast<std::uint64_t>(v) >> (8 * b));
+      }
+    }
+  }
+  return s;
+}
+
+std::string floatBytes(double v, unsigned bytes) {
+  std::string s(bytes, '\0');
+  if (bytes == 4) {
+    const float f = static_cast<float>(v);
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    s = le32(u);
+  } else {
+    std::uint64_t u;
+    std::memcpy(&u, &v, 8);
+    s = le64(u);
+  }
+  return s;
+}
+
+std::string anyPcmModel(const std::string& longer, TestSampleKind longerKind,
+                        unsigned longerChannels, const std::string& shorter,
+                        TestSampleKind shorterKind, unsigned shorterChannels,
+                        TestSampleKind out) {
+  const std::size_t longerSample = longerKind.bits / 8;
+  const std::size_t longerFrame = longerSample * longerChannels;
+  const std::size_t shorterFrame = shorterKind.bits / 8 * shorterChannels;
+  const std::size_t frames = longer.size() / longerFrame;
+  const std::size_t shorterFrames = shorter.size() / shorterFrame;
+  const std::string silence(out.bits / 8, out.bits == 8 ? '\x80' : '\0');
+  std::string s;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const char* frame = longer.data() + i * longerFrame;
+    s += sampleAs(frame, longerKind, out);
+    if (i < shorterFrames) {
+      s += sampleAs(shorter.data() + i * shorterFrame, shorterKind, out);
+    } else if (longerChannels == 2) {
+      s += sampleAs(frame + longerSample, longerKind, out);
+    } else {
+      s += silence;
+    }
+  }
+  return s;
 }
 
 std::string stereoWav(int tag, std::uint16_t bits, std::uint32_t frames,

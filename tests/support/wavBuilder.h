@@ -1,4 +1,5 @@
-// Builds small WAV files, well-formed or deliberately broken, for the tests.
+// Builds small WAV files, well-formed or deliberately broken, for the tests,
+// and the frames a merge must make of their samples, by the merge rule.
 #ifndef DUVOX_TESTS_SUPPORT_WAVBUILDER_H_
 #define DUVOX_TESTS_SUPPORT_WAVBUILDER_H_
 
@@ -21,6 +22,7 @@ struct TestFmt {
 
 std::string le16(std::uint16_t v);
 std::string le32(std::uint32_t v);
+std::string le64(std::uint64_t v);
 
 // Appends pieces of a RIFF file in order. Nothing is checked: a test may
 // declare any size and put any bytes anywhere.
@@ -52,10 +54,47 @@ class WavBuilder {
 // The 16-byte "fmt " body.
 std::string fmtBody(const TestFmt& f);
 
+// The sub-format GUID of the extensible format for the format tag `tag`
+// (1 PCM, 3 IEEE float).
+std::string guidOf(std::uint32_t tag);
+
+// A 40-byte "fmt " body of the extensible format: the six fields of `f`
+// (its tag 0xFFFE), the extension's size 22, the valid bits, the channel
+// mask and the sub-format GUID.
+std::string extensibleBody(const TestFmt& f, std::uint16_t validBits,
+                           std::uint32_t mask, const std::string& guid);
+
 // Samples that tell file, channel and frame apart: frame i of file `tag`
 // (1..7) has distinct left and right samples, none of them repeated within
 // 2048 frames (16-bit) or 32 frames (8-bit).
 std::string testSamples(int tag, std::uint16_t bits, std::uint32_t frames);
+
+// Samples of an integer format, `bits` of 8 (unsigned), 16, 24 or 32, for
+// `channels` channels: distinct for each file `file`, channel and frame.
+std::string intSamples(int file, unsigned bits, unsigned channels,
+                       std::uint32_t frames);
+
+// The value `v` as one little-endian IEEE sample of `bytes` bytes (4 or 8).
+std::string floatBytes(double v, unsigned bytes);
+
+// A kind of sample as a "fmt " chunk declares it: integers of 8 (unsigned),
+// 16, 24 or 32 bits, or floats of 32 or 64 bits.
+struct TestSampleKind {
+  unsigned bits;
+  bool isFloat;
+};
+
+// The frames that `duvox --any-pcm` writes, built sample by sample from the
+// merge rule, for the data `longer` and `shorter` (stereo or mono, of the
+// kinds given) in the output kind `out`: left the longer input's first
+// channel; right the shorter's first channel while it has whole frames,
+// then the longer's second channel, or silence (0; 0x80 for 8 bits) after
+// a mono one. Integers widen by a shift, become floats as the value over
+// 2^(bits-1); a 32-bit float becomes the same 64-bit one.
+std::string anyPcmModel(const std::string& longer, TestSampleKind longerKind,
+                        unsigned longerChannels, const std::string& shorter,
+                        TestSampleKind shorterKind, unsigned shorterChannels,
+                        TestSampleKind out);
 
 // A canonical stereo file: RIFF header, 16-byte "fmt ", "data".
 std::string stereoWav(int tag, std::uint16_t bits, std::uint32_t frames,

@@ -1,7 +1,9 @@
-// The block reads that both frame copies make (wavDataWrite.cpp for a
-// plain pair, wavDataConvert.cpp for any other); not part of wavOut.h.
-#ifndef DUVOX_WAVOUT_WAVBLOCK_H_
-#define DUVOX_WAVOUT_WAVBLOCK_H_
+// The parts of a merge that the files of wavout/ share and wavOut.h does
+// not show: the header bytes and the stages that wavPlanMake takes from
+// their own files, and the blocks that the copy loop reads and the stages
+// work on.
+#ifndef DUVOX_WAVOUT_WAVPLANPARTS_H_
+#define DUVOX_WAVOUT_WAVPLANPARTS_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +11,15 @@
 #include <cstdio>
 
 #include "wavout/wavOut.h"
+
+// ---- the header (wavHeaderWrite.cpp) ----
+
+// Builds the output header of `plan` (its sample format, rate, frames, data
+// size, and RIFF or RF64 as plan.rf64 says) into `header`, and returns its
+// size: the bytes built. The RIFF size in it is counted from them.
+int wavHeaderMake(const WavPlan& plan, unsigned char header[kWavHeaderMaxSize]);
+
+// ---- the blocks (wavDataWrite.cpp) ----
 
 // Frames move in blocks of this many bytes per input: large reads and writes
 // keep the copy near the speed of a file copy, and memory stays the same
@@ -49,4 +60,14 @@ inline WavBlockRead wavBlockRead(WavFilePair* files, std::size_t firstFrame,
   return {whole, std::min(whole, paired)};
 }
 
-#endif  // DUVOX_WAVOUT_WAVBLOCK_H_
+// ---- the stages ----
+
+// The byte copy of a plain pair (wavDataWrite.cpp), and the converting
+// stage of any other (wavDataConvert.cpp), for the plan whose formats,
+// frame sizes and order are already set. The converting stage's flow is
+// null where no routine moves a format into the output's (wavPlanMake
+// makes no such pair).
+WavStage wavStagePlainGet(const WavPlan& plan);
+WavStage wavStageConvertGet(const WavPlan& plan);
+
+#endif  // DUVOX_WAVOUT_WAVPLANPARTS_H_

@@ -1,0 +1,166 @@
+// The sample formats duvox reads and writes, and everything the tool knows
+// about each, in one table: its size, whether it is an integer or a float,
+// how a "fmt " chunk declares it on the way in and how the output's header
+// declares it on the way out, and the routines that read and write one
+// sample. The inspection, the header writer, the converting stages and the
+// conversion report all read it; a new sample format is one row here.
+#ifndef DUVOX_COMMON_WAVFORMAT_H_
+#define DUVOX_COMMON_WAVFORMAT_H_
+
+#include <cstdint>
+#include <cstring>
+
+#include "common/wavBytes.h"
+
+// How the samples of an accepted input, or of the output, are stored. The
+// values are the codes the page receives too.
+enum class WavSampleFormat : std::uint8_t {
+  kNone = 0,
+  kU8 = 1,   // 8-bit unsigned integers, 0x80 the middle
+  kS16 = 2,  // signed integers of 16, 24 and 32 bits
+  kS24 = 3,
+  kS32 = 4,
+  kF32 = 5,  // IEEE floats of 32 and 64 bits
+  kF64 = 6,
+};
+
+// Format tags of a "fmt " chunk, and the extensible format's sub-formats.
+constexpr std::uint16_t kWavTagPcm = 1;
+constexpr std::uint16_t kWavTagFloat = 3;
+constexpr std::uint16_t kWavTagExtensible = 0xFFFE;
+
+// The sub-format GUIDs of the extensible format share these last 12 bytes;
+// the first four bytes hold the format tag (1 PCM, 3 IEEE float).
+constexpr unsigned char kWavGuidTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                            0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// ---- one sample, read and written ----
+
+// An integer sample as a signed value: 8-bit samples are unsigned around
+// 0x80, the wider ones two's complement.
+inline std::int32_t wavU8Get(const unsigned char* p) {
+  return std::int32_t{p[0]} - 128;
+}
+inline std::int32_t wavS16Get(const unsigned char* p) {
+  return static_cast<std::int16_t>(wavLe16Get(p));
+}
+inline std::int32_t wavS24Get(const unsigned char* p) {
+  const std::int32_t v = static_cast<std::int32_t>(wavLe24Get(p));
+  return v >= 0x800000 ? v - 0x1000000 : v;
+}
+inline std::int32_t wavS32Get(const unsigned char* p) {
+  return static_cast<std::int32_t>(wavLe32Get(p));
+}
+
+// A signed value in the format's range, stored.
+inline void wavU8Put(unsigned char* p, std::int32_t v) {
+  p[0] = static_cast<unsigned char>(v + 128);
+}
+inline void wavS16Put(unsigned char* p, std::int32_t v) {
+  wavLe16Put(p, static_cast<std::uint16_t>(v));
+}
+inline void wavS24Put(unsigned char* p, std::int32_t v) {
+  wavLe24Put(p, static_cast<std::uint32_t>(v));
+}
+inline void wavS32Put(unsigned char* p, std::int32_t v) {
+  wavLe32Put(p, static_cast<std::uint32_t>(v));
+}
+
+// A float sample as a double (exact for both widths).
+inline double wavF32Get(const unsigned char* p) {
+  const std::uint32_t bits = wavLe32Get(p);
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return static_cast<double>(v);
+}
+inline double wavF64Get(const unsigned char* p) {
+  const std::uint64_t bits = wavLe64Get(p);
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// A value stored as a float; a 32-bit float is given only values it holds
+// exactly.
+inline void wavF32Put(unsigned char* p, double v) {
+  const float f = static_cast<float>(v);
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  wavLe32Put(p, bits);
+}
+inline void wavF64Put(unsigned char* p, double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  wavLe64Put(p, bits);
+}
+
+// ---- the table ----
+
+struct WavFormatInfo {
+  WavSampleFormat format;
+  unsigned bytes;      // per sample: the container
+  unsigned bits;       // the container's bits, as "fmt " declares them
+  unsigned validBits;  // the bits the output declares valid: all of them
+  bool isFloat;
+  unsigned char silence;  // every byte of a silent sample
+  // The output's "fmt " chunk: its tag, its body's size, and for the
+  // extensible format the sub-format's tag (else 0). Any format but plain
+  // PCM also gets a "fact" chunk in RIFF, or readers warn.
+  std::uint16_t tag;
+  unsigned fmtSize;
+  std::uint16_t subFormat;
+  bool fact;
+  // One sample: integers as signed values in their own range, floats as
+  // doubles; the other pair is null.
+  std::int32_t (*intGet)(const unsigned char*);
+  void (*intPut)(unsigned char*, std::int32_t);
+  double (*floatGet)(const unsigned char*);
+  void (*floatPut)(unsigned char*, double);
+};
+
+// Integers of up to 16 bits are plain PCM with a 16-byte "fmt "; wider ones
+// take the extensible format (40 bytes), as readers expect of them; floats
+// their own tag with an empty extension (18 bytes). Indexed by the format's
+// code. Columns: format, bytes, bits, valid bits, float, silence; tag, "fmt "
+// size, sub-format, "fact"; the integer reader and writer, the float reader
+// and writer.
+inline constexpr WavFormatInfo kWavFormats[] = {
+    {WavSampleFormat::kNone, 0, 0, 0, false, 0, 0, 0, 0, false, nullptr,
+     nullptr, nullptr, nullptr},
+    {WavSampleFormat::kU8, 1, 8, 8, false, 0x80, kWavTagPcm, 16, 0, false,
+     wavU8Get, wavU8Put, nullptr, nullptr},
+    {WavSampleFormat::kS16, 2, 16, 16, false, 0, kWavTagPcm, 16, 0, false,
+     wavS16Get, wavS16Put, nullptr, nullptr},
+    {WavSampleFormat::kS24, 3, 24, 24, false, 0, kWavTagExtensible, 40,
+     kWavTagPcm, true, wavS24Get, wavS24Put, nullptr, nullptr},
+    {WavSampleFormat::kS32, 4, 32, 32, false, 0, kWavTagExtensible, 40,
+     kWavTagPcm, true, wavS32Get, wavS32Put, nullptr, nullptr},
+    {WavSampleFormat::kF32, 4, 32, 32, true, 0, kWavTagFloat, 18, 0, true,
+     nullptr, nullptr, wavF32Get, wavF32Put},
+    {WavSampleFormat::kF64, 8, 64, 64, true, 0, kWavTagFloat, 18, 0, true,
+     nullptr, nullptr, wavF64Get, wavF64Put},
+};
+
+// The row of `format` (kNone's row: 0 bytes, no routines).
+constexpr const WavFormatInfo& wavFormatOf(WavSampleFormat format) {
+  return kWavFormats[static_cast<unsigned>(format)];
+}
+
+// Bytes per sample of a format; 0 for kNone.
+constexpr unsigned wavSampleBytesGet(WavSampleFormat format) {
+  return wavFormatOf(format).bytes;
+}
+
+// The format of integer (isFloat false) or float samples of `bits` bits
+// as a "fmt " chunk declares them, or kNone where no row has that size.
+constexpr WavSampleFormat wavFormatFind(bool isFloat, unsigned bits) {
+  for (const WavFormatInfo& row : kWavFormats) {
+    if (row.format != WavSampleFormat::kNone && row.isFloat == isFloat &&
+        row.bits == bits) {
+      return row.format;
+    }
+  }
+  return WavSampleFormat::kNone;
+}
+
+#endif  // DUVOX_COMMON_WAVFORMAT_H_

@@ -1,0 +1,106 @@
+// The page's calls into duvox (web/pageInfo.cpp), as the page's Worker
+// makes them: the plan of a pair laid out in the fields the page reads,
+// one input's fields, and the options given as the command line's strings.
+// Built only for the page (emscripten), where those calls exist.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/capture.h"
+#include "support/testDir.h"
+#include "support/wavBuilder.h"
+
+extern "C" int duvoxInfoGet(const char* name, double* fields, int optionCount,
+                            const char* const* options);
+extern "C" int duvoxPlanGet(const char* name1, const char* name2,
+                            double* fields, int optionCount,
+                            const char* const* options);
+extern "C" int duvoxAnyPcmTakes(const char* name1, const char* name2);
+
+namespace {
+
+class PageInfoTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    // 16-bit mono, 100 frames; 24-bit stereo in the extensible format, 150.
+    TestFmt mono;
+    mono.channels = 1;
+    WavBuilder()
+        .header()
+        .fmt(mono)
+        .data(std::string(200, '\1'))
+        .write(path("mono.wav"));
+    TestFmt ext;
+    ext.tag = 0xFFFE;
+    ext.bits = 24;
+    WavBuilder()
+        .header()
+        .chunk("fmt ", extensibleBody(ext, 24, 3, guidOf(1)))
+        .data(std::string(900, '\2'))
+        .write(path("ext.wav"));
+    fileWrite(path("plain.wav"), stereoWav(1, 16, 10));
+    mono_ = path("mono.wav");
+    ext_ = path("ext.wav");
+    plain_ = path("plain.wav");
+  }
+  std::string mono_;
+  std::string ext_;
+  std::string plain_;  // 16-bit stereo, as the plain mode takes it
+};
+
+TEST_F(PageInfoTest, PlanFieldsInTheUsersOrder) {
+  const char* const anyPcm[] = {"--any-pcm"};
+  // Input 1 and input 2 each: data offset, data size, bits, rate,
+  // channels, sample format.
+  const double monoFields[6] = {44, 200, 16, 8000, 1, 2};
+  const double extFields[6] = {68, 900, 24, 8000, 2, 3};
+  const struct {
+    const char* name;
+    std::string in1, in2;
+    double longer;
+    const double* first;
+    const double* second;
+  } cases[] = {
+      {"the longer second", mono_, ext_, 2, monoFields, extFields},
+      {"the longer first", ext_, mono_, 1, extFields, monoFields},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double fields[16] = {};
+    ASSERT_EQ(0, duvoxPlanGet(c.in1.c_str(), c.in2.c_str(), fields, 1, anyPcm));
+    EXPECT_EQ(fields[0], c.longer);
+    EXPECT_EQ(fields[1], 3);    // 24-bit output
+    EXPECT_EQ(fields[2], 150);  // the longer input's frames
+    EXPECT_EQ(fields[3], 80);   // an extensible header with "fact"
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(fields[4 + i], c.first[i]);
+      EXPECT_EQ(fields[10 + i], c.second[i]);
+    }
+  }
+}
+
+TEST_F(PageInfoTest, OptionsAsTheCommandLineGivesThem) {
+  const char* const anyPcm[] = {"--any-pcm"};
+  const char* const twice[] = {"--any-pcm", "--any-pcm"};
+  const char* const unknown[] = {"--all"};
+  double fields[16];
+  for (double& f : fields) f = -7;
+  // Refused: the plain mode's pair check, and options main would refuse;
+  // the fields stay as they were.
+  EXPECT_EQ(-1, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields, 0, nullptr));
+  EXPECT_EQ(-1, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields, 2, twice));
+  EXPECT_EQ(-1, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields, 1, unknown));
+  EXPECT_EQ(-1, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields, 1, nullptr));
+  EXPECT_EQ(-1, duvoxInfoGet(ext_.c_str(), fields, 0, nullptr));
+  for (const double f : fields) EXPECT_EQ(f, -7);
+
+  ASSERT_EQ(0, duvoxInfoGet(ext_.c_str(), fields, 1, anyPcm));
+  const double want[6] = {68, 900, 24, 8000, 2, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(fields[i], want[i]);
+  EXPECT_EQ(1, duvoxAnyPcmTakes(mono_.c_str(), ext_.c_str()));
+  EXPECT_EQ(0, duvoxAnyPcmTakes(plain_.c_str(), plain_.c_str()));
+}
+
+}  // namespace

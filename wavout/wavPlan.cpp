@@ -1,0 +1,173 @@
+// The pair check and the plan of a merge: every decision about a pair is
+// taken here, once, before the output is created.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "common/wavConsole.h"
+#include "common/wavReason.h"
+#include "common/wavText.h"
+#include "wavout/wavOut.h"
+#include "wavout/wavPlanParts.h"
+
+namespace {
+
+// Accepts the channel counts of both inputs: 2, or with --any-pcm 1 or 2.
+// Returns 0, or -1 with the text written to standard error.
+int wavChannelsCheck(const WavInput& in1, const WavInput& in2,
+                     const WavOptions& options) {
+  if (!options.anyPcm) {
+    if (in1.info.channels != 2 || in2.info.channels != 2) {
+      wavPrint(stderr, kTextNotStereo);
+      const WavInput& odd = in1.info.channels != 2 ? in1 : in2;
+      const unsigned channels = odd.info.channels;
+      wavReasonSet(channels == 1 ? WavReason::kMono : WavReason::kNotStereo,
+                   odd.number, channels);
+      return -1;
+    }
+    return 0;
+  }
+  for (const WavInput* in : {&in1, &in2}) {
+    const unsigned channels = in->info.channels;
+    if (channels != 1 && channels != 2) {
+      wavPrint(stderr, kTextChannelsUnsupported, in->name, channels);
+      wavReasonSet(WavReason::kChannels, in->number, channels);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// Accepts two inputs whose sample rates agree (and, without --any-pcm,
+// whose bits per sample and byte rates agree too). Returns 0, or -1 with
+// the first mismatch written to standard error, `first` and `second` in
+// the order given.
+int wavFormatCheck(const WavInfo& first, const WavInfo& second,
+                   const WavOptions& options) {
+  if (first.sampleRate != second.sampleRate) {
+    wavPrint(stderr, kTextRateMismatch);
+    if (options.anyPcm) {
+      wavPrint(stderr, kTextRatesAre,
+               static_cast<unsigned long>(first.sampleRate),
+               static_cast<unsigned long>(second.sampleRate));
+    }
+    wavReasonSet(WavReason::kRates, 0, first.sampleRate, second.sampleRate);
+    return -1;
+  }
+  // Any other difference is one that --any-pcm converts.
+  if (!options.anyPcm) {
+    if (first.bitsPerSample != second.bitsPerSample) {
+      wavPrint(stderr, kTextBitsMismatch);
+      wavReasonSet(WavReason::kBitsDiffer, 0, first.bitsPerSample,
+                   second.bitsPerSample);
+      return -1;
+    }
+    if (first.byteRate != second.byteRate) {
+      wavPrint(stderr, kTextByteRateMismatch);
+      wavReasonSet(WavReason::kByteRates, 0, first.byteRate, second.byteRate);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+// Whole frames and the bytes of a trailing partial frame of one input.
+struct WavLength {
+  std::uint64_t frames;
+  std::uint64_t rest;
+};
+
+WavLength wavLengthGet(const WavInfo& info) {
+  // A record that declares no frame size counts its data bytes.
+  const std::uint64_t frameBytes =
+      std::max<std::uint64_t>(wavFrameBytesGet(info), 1);
+  return {info.dataSize / frameBytes, info.dataSize % frameBytes};
+}
+
+// The one sample format that holds every sample of `a` and of `b` exactly.
+WavSampleFormat wavCommonFormatGet(WavSampleFormat a, WavSampleFormat b) {
+  const bool aFloat = wavFormatOf(a).isFloat;
+  const bool bFloat = wavFormatOf(b).isFloat;
+  if (!aFloat && !bFloat) {
+    // Integers: the wider; the enumeration runs from narrow to wide.
+    return std::max(a, b);
+  }
+  if (a == WavSampleFormat::kF64 || b == WavSampleFormat::kF64) {
+    return WavSampleFormat::kF64;
+  }
+  // A 32-bit float holds integers of up to 24 bits exactly, not 32.
+  const WavSampleFormat other = a == WavSampleFormat::kF32 ? b : a;
+  return other == WavSampleFormat::kS32 ? WavSampleFormat::kF64
+                                        : WavSampleFormat::kF32;
+}
+
+}  // namespace
+
+int wavPlanMake(const WavInput& in1, const WavInput& in2,
+                const WavOptions& options, WavPlan* plan) {
+  if (wavChannelsCheck(in1, in2, options) != 0) return -1;
+  if (wavFormatCheck(in1.info, in2.info, options) != 0) return -1;
+
+  WavPlan made;
+  // For two inputs of one frame size this is the order of their data sizes.
+  const WavLength length1 = wavLengthGet(in1.info);
+  const WavLength length2 = wavLengthGet(in2.info);
+  const bool secondLonger =
+      length1.frames < length2.frames ||
+      (length1.frames == length2.frames && length1.rest < length2.rest);
+  made.longer = secondLonger ? in2 : in1;
+  made.shorter = secondLonger ? in1 : in2;
+  const WavInfo& longer = made.longer.info;
+  const WavInfo& shorter = made.shorter.info;
+
+  made.plain = longer.channels == 2 && shorter.channels == 2 &&
+               longer.bitsPerSample == shorter.bitsPerSample &&
+               (longer.bitsPerSample == 8 || longer.bitsPerSample == 16);
+  const std::uint64_t longerFrame = wavFrameBytesGet(longer);
+  if (made.plain) {
+    // The 8/16-bit formats of the plain mode, from the declared bits.
+    made.sampleFormat = wavFormatFind(false, longer.bitsPerSample);
+    made.frames = longer.dataSize / longerFrame;
+    made.dataSize = longer.dataSize;
+  } else {
+    made.sampleFormat =
+        wavCommonFormatGet(longer.sampleFormat, shorter.sampleFormat);
+    made.frames = longerFrame > 0 ? longer.dataSize / longerFrame : 0;
+    made.dataSize = made.frames * 2 * wavSampleBytesGet(made.sampleFormat);
+  }
+  made.longerFrame = static_cast<std::size_t>(longerFrame);
+  made.shorterFrame = static_cast<std::size_t>(wavFrameBytesGet(shorter));
+  made.outFrame = 2 * std::size_t{wavSampleBytesGet(made.sampleFormat)};
+  made.blockFrames =
+      kWavBlockBytes / std::max({made.longerFrame, made.shorterFrame,
+                                 made.outFrame, std::size_t{1}});
+  made.stage = made.plain ? wavStagePlainGet(made) : wavStageConvertGet(made);
+
+  // RIFF while the file's size fits its 32 bits, else RF64. A plain pair's
+  // data size always fits the data chunk's own field: its RIFF size then
+  // stops at the largest value, as it always has.
+  constexpr std::uint64_t kRiffMax = 0xFFFFFFFFu;
+  made.headerSize = wavHeaderMake(made, made.header);
+  made.rf64 = made.plain ? made.dataSize > kRiffMax
+                         : std::uint64_t(made.headerSize) - 8 + made.dataSize >
+                               kRiffMax;
+  if (made.rf64) made.headerSize = wavHeaderMake(made, made.header);
+  *plan = made;
+  return 0;
+}
+
+int wavPlanRead(const char* in1, const char* in2, const WavOptions& options,
+                WavPlan* plan) {
+  WavInput first{in1, 1, {}};
+  WavInput second{in2, 2, {}};
+  if (wavInfoRead(in1, &first.info, options) != 0) {
+    wavReasonInputSet(1);
+    return -1;
+  }
+  if (wavInfoRead(in2, &second.info, options) != 0) {
+    wavReasonInputSet(2);
+    return -1;
+  }
+  // Only now, with both inputs reported in full.
+  return wavPlanMake(first, second, options, plan);
+}
