@@ -807,7 +807,7 @@ class Suite:
             (mine if url.startswith(tuple(o + "/" for o in self.origins)) else strangers).add(url)
         check(mine, "the net log shows no request from the page")
         check(not strangers, f"requests to other origins: {sorted(strangers)}")
-        print(f"  the page requested {len(mine)} addresses, all at {" or ".join(self.origins)}: "
+        print(f"  the page requested {len(mine)} addresses, all at {' or '.join(self.origins)}: "
               + " ".join(sorted(u[len(self.server.origin):] for u in mine)), flush=True)
 
     def run(self):

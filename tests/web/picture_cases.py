@@ -5,7 +5,9 @@ downloaded output, for every sample format the output can hold, short
 outputs read whole and long ones a span of each column (and, in Chromium,
 written through each kind of sink the envelope is gathered from); each
 recording in a channel (the right holds two) is drawn at the gain its
-points call for; the labels are at least 11 px high,
+points call for; of two inputs with as many whole frames, the one the
+merge takes as the longer (a partial frame more) is drawn as the longer;
+the labels are at least 11 px high,
 at the window's size and, in Chromium, on a phone (390 x 844, touch) where
 nothing in the picture is wider than its box.
 
@@ -18,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wavfiles as w  # noqa: E402
 
-# The envelope's columns and the bytes read for it at most (web/picture.js).
+# The envelope's columns and the bytes read for it at most (web/worker/pictureGather.js).
 COLUMNS = 800
 OVERVIEW_BYTES = 4 << 20
 GAIN_MOST = 24
@@ -223,6 +225,24 @@ class Pictures:
                 self.envelope_through, "the other sinks are forced in Chromium", way, label,
                 {"first.wav": first, "second.wav": second}, options, subtype)
 
+    def tie(self):
+        """Two inputs of as many whole frames, the second with two bytes
+        of a frame more: the merge takes the second as the longer (its left
+        channel on the left, its own right channel after the first ends),
+        and so does the picture."""
+        frames = 3000
+        first = wav("s16", 2, frames, 0.5, 15)
+        second = wav("s16", 2, frames, 0.2, 16)
+        # The second's data chunk with two bytes more (RIFF size and pad kept right).
+        body = second[44:] + b"\x01\x02"
+        second = w.riff(w.fmt(16, 2, 8000), w.chunk(b"data", body))
+        self.suite.same_as_console("picture: a tie", {"first.wav": first, "second.wav": second},
+                                   "out.wav")
+        # The close-up's rows: the longer input, the shorter, the output.
+        rows = self.b.js("return Array.from(document.querySelectorAll("
+                         "'#picture .pic-closeup .pic-name'), (e) => e.textContent)")
+        check(rows == ["second.wav", "first.wav", "out.wav"], f"the close-up's rows: {rows}")
+
     def envelope_through(self, way, *args):
         try:
             self.b.open(self.suite.url + "?test-write=" + way)
@@ -270,6 +290,8 @@ class Pictures:
     def run(self):
         self.b.open(self.suite.url)
         self.formats()
+        self.suite.case("picture: of two inputs with as many whole frames, the longer is the "
+                        "merge's", self.tie)
         self.suite.case("picture: labels at least 11 px" +
                         (", at the window's size and at 390 px" if self.b.engine == "chromium"
                          else " at the window's size"), self.labels)
