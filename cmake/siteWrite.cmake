@@ -1,19 +1,23 @@
 # Writes the site as it is served: every file of STAGE named after its
 # content, index.html naming them, and the service worker, sw.js, from
-# web/sw.js.in with the site's version and every file it keeps.
+# web/sw/sw.js.in with the site's version and every file it keeps.
 #
 #   cmake -DSTAGE=<files as written> -DSITE=<site folder>
-#         -DTEMPLATE=<web/sw.js.in> -DFILES=<name|name|...> -P cmake/siteWrite.cmake
+#         -DTEMPLATE=<web/sw/sw.js.in> -DFILES=<name|name|...> -P cmake/siteWrite.cmake
 #
 # FILES names the files in STAGE, separated by "|". Each but index.html is
 # written to SITE as NAME.HASH.EXT, HASH the first 16 hex digits of the
 # SHA-256 of the bytes written; a text file (.js, .css, .html,
 # .webmanifest) that names another file of the site in quotes ('page.js'
-# or "page.js") names it by its new name, so it is written after the files
-# it names, and a file's name changes with any file it leads to: a page
+# or "page.js", or as a module specifier from the sources' folders,
+# '../shared/messages.js', which becomes './messages.HASH.js') names it by
+# its new name, so it is written after the files it names, and a file's
+# name changes with any file it leads to: a page
 # can only ever load the Worker, the WebAssembly and the scripts of its own
 # build, whatever a cache holds. index.html keeps its name: it is the one
-# entry to the site. sw.js (the template, rewritten the same way) keeps
+# entry to the site; it names its scripts and style with their SHA-256
+# (integrity), and its module's imports by an import map that gives each
+# its SHA-256. sw.js (the template, rewritten the same way) keeps
 # its name too, as a service worker must, and lists every file with its
 # SHA-256. It loads nothing: each line "//@inline NAME" of the template is
 # replaced by the text of NAME, a script of STAGE ("export " dropped where

@@ -540,7 +540,8 @@ class Runs:
 
     def csp(self):
         """The page's own Content-Security-Policy: nothing but its own
-        files, no inline script or style, no plug-ins, forms or base."""
+        files, no inline script or style but its import map (by that
+        map's SHA-256), no plug-ins, forms or base."""
         want = {
             "default-src": ["'none'"], "script-src": ["'self'"], "style-src": ["'self'"],
             "img-src": ["'self'"], "media-src": ["'self'", "blob:"],
@@ -561,7 +562,15 @@ class Runs:
         for directive in filter(None, (d.strip() for d in content.split(";"))):
             name, *sources = directive.split()
             got[name.lower()] = sources
-        check(got == want, f"the policy is {content!r}")
+        maps = self.b.js("return Array.from(document.querySelectorAll('script'))"
+                         ".filter((s) => !s.src).map((s) => [s.type, s.textContent]);")
+        check(len(maps) == 1 and maps[0][0] == "importmap",
+              f"inline scripts other than one import map: {[m[0] for m in maps]}")
+        import base64
+        import hashlib
+        digest = base64.b64encode(hashlib.sha256(maps[0][1].encode()).digest()).decode()
+        want["script-src"] = ["'self'", f"'sha256-{digest}'"]
+        check(got == want, f"the policy is {content!r}, not {want}")
 
     def run(self):
         s = self.suite
