@@ -7,6 +7,8 @@ written through each kind of sink the envelope is gathered from); each
 recording in a channel (the right holds two) is drawn at the gain its
 points call for; of two inputs with as many whole frames, the one the
 merge takes as the longer (a partial frame more) is drawn as the longer;
+the close-up of a shorter input that ends nearly silent draws it at its
+whole-output gain and says it is nearly silent there;
 the labels are at least 11 px high,
 at the window's size and, in Chromium, on a phone (390 x 844, touch) where
 nothing in the picture is wider than its box.
@@ -243,6 +245,39 @@ class Pictures:
                          "'#picture .pic-closeup .pic-name'), (e) => e.textContent)")
         check(rows == ["second.wav", "first.wav", "out.wav"], f"the close-up's rows: {rows}")
 
+    def quiet_end(self):
+        """A shorter input whose last 600 frames are a few least steps: the
+        close-up around where it ends draws each recording at the gain its
+        peak over the whole output calls for (as the overview does), not
+        at the stretch's own, and says that the shorter is nearly silent
+        there."""
+        import numpy as np
+        import soundfile
+        rate = 8000
+        t = np.arange(4000)
+        loud = 0.5 * np.sin(2 * np.pi * 330 * t / rate)
+        tail = np.where(t >= 3400, np.sign(np.sin(2 * np.pi * 50 * t / rate)) * 3 / 32768, loud)
+        short = w.riff(w.fmt(16, 2, rate), w.chunk(b"data", pcm(np.stack([tail, tail], 1).reshape(-1), "s16")))
+        long_ = wav("s16", 2, 12000, 0.4, 17, rate)
+        self.suite.same_as_console("picture: a quiet end", {"long.wav": long_, "short.wav": short},
+                                   "out.wav")
+        path = self.b.download("out.wav")
+        data, _ = soundfile.read(path, dtype="float64", always_2d=True)
+        os.remove(path)
+        cut = 4000
+        long_peak = max(np.abs(data[:, 0]).max(), np.abs(data[cut:, 1]).max())
+        short_peak = np.abs(data[:cut, 1]).max()
+        want = f"{gain_of(long_peak)} {gain_of(short_peak)}"
+        shown = self.b.js("""const v = document.querySelector('#picture .pic-closeup');
+            return v && {gain: v.dataset.gain, quiet: Array.from(v.querySelectorAll('.pic-quiet'),
+                                                                 (e) => e.textContent)};""")
+        check(shown and shown["gain"] == want,
+              f"the close-up is drawn at {shown and shown['gain']}, not {want} (the recordings' "
+              f"peaks {long_peak:.4f} and {short_peak:.4f})")
+        check(len(shown["quiet"]) == 1 and "nearly silent here" in shown["quiet"][0]
+              and "ほぼ無音" in shown["quiet"][0],
+              f"the close-up's lines on quiet recordings: {shown['quiet']}")
+
     def envelope_through(self, way, *args):
         try:
             self.b.open(self.suite.url + "?test-write=" + way)
@@ -292,6 +327,7 @@ class Pictures:
         self.formats()
         self.suite.case("picture: of two inputs with as many whole frames, the longer is the "
                         "merge's", self.tie)
+        self.suite.case("picture: a quiet end is drawn quiet in the close-up", self.quiet_end)
         self.suite.case("picture: labels at least 11 px" +
                         (", at the window's size and at 390 px" if self.b.engine == "chromium"
                          else " at the window's size"), self.labels)

@@ -35,6 +35,9 @@ const player = $('player');
 const picture = $('picture');
 const figure = $('figure');
 const playerWait = $('playerwait');
+const playerLength = $('playerlength');
+const previousLine = $('previous');  // the output offered is an earlier merge's
+const removeButton = $('remove');
 const buttons = merge.parentElement;  // the buttons, the progress and the end line
 // Why duvox refused, in plain words, right under the end line (where
 // the eyes are; the report itself may run past the screen's foot).
@@ -71,7 +74,7 @@ let ways = null;       // how the ready Worker reads and writes
 let memoryLimit = null;  // the largest output it can hold, in memory
 let runs = 0;
 let run = null;        // the run going on, or the last one
-let kept = null;       // the last good output: {store, url}, offered and stored
+let kept = null;       // the last good output: {store, url, size}, offered and stored
 let focusPending = null;  // where focus goes once it can (a disabled button)
 let launched = false;  // the installed page was opened with files
 
@@ -230,23 +233,32 @@ function runStart() {
   result.removeAttribute('data-exit');
   say(result, '合成中…', 'Merging…');
   bar.value = 0;
+  // The last good output stays offered, as the previous result, until
+  // a merge goes through (or it is removed): storage holds it and the one
+  // being written.
+  if (kept) {
+    player.pause();
+    previousLine.hidden = false;
+  }
   const refusal = refusalOf(r);
   if (refusal) {
-    // Nothing starts, and the last good output stays.
+    // Nothing starts.
     noticeShow(refusal[0], refusal[1]);
     runEnd(r, {end: 'refused'});
     return;
   }
-  // The last output goes before this one's is made, so that the storage
-  // this one finds is all there is.
-  const freed = outputDrop();
+  // Kept in memory, as this output will be, the last one goes first where
+  // the two together could pass the memory's limit.
+  const files = [in1.files[0], in2.files[0]];
+  const larger = Math.max(files[0].size, files[1].size);
+  const freed = kept && memoryLimit !== null && kept.size + larger > memoryLimit ?
+      outputDrop() : Promise.resolve();
   cancel.hidden = false;
   if (r.focus === merge) cancel.focus();  // before the button is disabled
   buttonUpdate();
   r.watchdog = setInterval(() => {
     if (Date.now() - r.heard > SILENCE_MS) runEnd(r, {end: 'hung'});
   }, Math.min(5000, Math.max(50, SILENCE_MS / 4)));
-  const files = [in1.files[0], in2.files[0]];
   freed.then(() => {
     if (r.over) return;
     bridge.run({worker: r.worker, id, in1: files[0], in2: files[1],
@@ -307,7 +319,7 @@ function runFinished(m) {
     return;
   }
   runEnd(run, {end: 'exit', status: ok ? 0 : (m.status === 0 ? -1 : m.status),
-               output: ok ? m.output : null, picture: m.picture});
+               output: ok ? m.output : null, picture: m.picture, seconds: m.seconds});
 }
 
 const ENDS = {
@@ -349,14 +361,36 @@ function consoleScrolls() {
 // it reads whole first, a minute for 150 MB, and its controls may show
 // the spinner a while even after it can play). One that cannot play the
 // output is not shown. Its room is kept meanwhile, with a line that says it is coming,
-// so that nothing moves.
+// so that nothing moves. Where it is not ready after a moment and the
+// page knows the output's length (`seconds`, from duvox's plan), it is
+// shown all the same, with the length said beside it: WebKitGTK shows
+// --:-- and a spinner for 15 s and more, yet plays at once when pressed.
 const PLAYER_EVENTS = ['loadedmetadata', 'loadeddata', 'canplay', 'suspend', 'error'];
+const PLAYER_PATIENCE_MS = 1500;
 let playerWatch = null;
+let playerPatience = null;
 
-function playerShow(url) {
+function lengthText(seconds) {
+  const s = seconds >= 10 ? seconds.toFixed(1) : seconds.toFixed(3);
+  return ['長さ ' + s + ' 秒', 'length ' + s + ' s'];
+}
+
+function playerShow(url, seconds) {
+  playerUnwatch();
   player.hidden = false;
   player.classList.add('loading');
   playerWait.hidden = false;
+  playerLength.hidden = true;
+  if (seconds > 0) {
+    const [ja, en] = lengthText(seconds);
+    say(playerLength, ja, en);
+    playerPatience = setTimeout(() => {
+      if (player.getAttribute('src') !== url || !player.classList.contains('loading')) return;
+      player.classList.remove('loading');
+      playerWait.hidden = true;
+      playerLength.hidden = false;
+    }, PLAYER_PATIENCE_MS);
+  }
   const watch = () => {
     if (player.getAttribute('src') !== url) return;
     const failed = !!player.error;
@@ -369,13 +403,14 @@ function playerShow(url) {
     playerWait.hidden = true;
     if (failed) player.hidden = true;
   };
-  playerUnwatch();
   playerWatch = watch;
   for (const type of PLAYER_EVENTS) player.addEventListener(type, watch);
   player.src = url;
 }
 
 function playerUnwatch() {
+  clearTimeout(playerPatience);
+  playerPatience = null;
   if (!playerWatch) return;
   for (const type of PLAYER_EVENTS) player.removeEventListener(type, playerWatch);
   playerWatch = null;
@@ -387,13 +422,15 @@ function duration(ms) {
 }
 
 // The output offered: the download, the player and the picture of run
-// `r`'s finished `file`, kept stored until the next merge starts.
-function outputShow(r, file, drawn) {
-  kept = {store: r.store, url: URL.createObjectURL(file)};
+// `r`'s finished `file`, kept stored until a later merge goes through or
+// it is removed.
+function outputShow(r, file, drawn, seconds) {
+  kept = {store: r.store, url: URL.createObjectURL(file), size: file.size};
+  previousLine.hidden = true;
   download.href = kept.url;
   download.download = r.name;
   outsize.textContent = r.name + ' (' + file.size.toLocaleString('ja-JP') + ' バイト / bytes)';
-  playerShow(kept.url);
+  playerShow(kept.url, seconds);
   figure.hidden = true;
   if (drawn) {
     try {
@@ -414,12 +451,14 @@ function outputDrop() {
   playerUnwatch();
   player.load();
   playerWait.hidden = true;
+  playerLength.hidden = true;
   download.removeAttribute('href');
   download.removeAttribute('download');
   outsize.textContent = '';
   picture.textContent = '';
   figure.hidden = true;
   output.hidden = true;
+  previousLine.hidden = true;
   const was = kept;
   kept = null;
   if (!was) {
@@ -454,7 +493,8 @@ function runEnd(r, how) {
     }
   }
   if (how.end === 'exit' && how.status === 0 && how.output) {
-    outputShow(r, how.output, how.picture);
+    outputDrop();  // the earlier output, if one was kept
+    outputShow(r, how.output, how.picture, how.seconds);
   } else if (how.end !== 'refused') {
     store.forget(r.store, stopped);  // never a half file
   }
@@ -476,11 +516,17 @@ function runEnd(r, how) {
   buttonUpdate();
   focusBack(r.focus === cancel ? merge : r.focus);
   // The end line, and after a success the output, in sight.
-  inView(buttons, output.hidden ? buttons : output);
+  inView(buttons, how.end === 'exit' && how.status === 0 && !output.hidden ? output : buttons);
 }
 
 cancel.addEventListener('click', () => {
   if (running()) runEnd(run, {end: 'cancelled'});
+});
+
+// The user lets go of the output offered: it goes from storage too.
+removeButton.addEventListener('click', () => {
+  outputDrop();
+  focusBack(merge);
 });
 
 // ---- files by dropping, or opened with the installed page

@@ -172,6 +172,35 @@ function overviewDraw(p, name) {
   return {view, said, marked};
 }
 
+// The largest gain of the close-up where the output's overview is not
+// there to say how loud each recording is.
+const CLOSE_GAIN_MOST = 16;
+
+// Each recording's peak over the whole output, from the overview's
+// points: the longer input's in the left channel and in the right once
+// the shorter has ended, the shorter's in the right up to there; null
+// without the overview.
+function recordingPeaks(p) {
+  const o = p.overview;
+  if (!o) return null;
+  const split = Math.min(o.columns, Math.ceil(p.cut * o.columns / o.frames));
+  const part = (ch, from, to) => (to > from ? peakOf([o.min[ch].subarray(from, to),
+                                                      o.max[ch].subarray(from, to)]) : 0);
+  return {long: Math.max(part(0, 0, o.columns), part(1, split, o.columns)),
+          short: part(1, 0, split)};
+}
+
+// What the close-up says of a recording that is far quieter there (its
+// peak `near`) than at its loudest in the output (`whole`): silent, or
+// nearly so, 40 dB or more below; else null.
+function quietText(near, whole) {
+  if (near === 0) return ['ここでは無音 ', en('silent here')];
+  if (!whole || near * 100 > whole) return null;
+  const db = (20 * Math.log10(near)).toFixed(1).replace('-', '−');
+  return ['ここではほぼ無音 ', en('nearly silent here'), `\u00a0(ピーク `, en('peak'),
+          `\u00a0${db}\u00a0dBFS)`];
+}
+
 function closeUpDraw(p, name) {
   const frames = p.end - p.start;
   const rows = [
@@ -189,13 +218,23 @@ function closeUpDraw(p, name) {
                return fromLong ? COLOURS.longR : COLOURS.other;
              }]]},
   ];
-  // A gain for each input, its samples in the output drawn at the same.
-  const longGain = gainOf(peakOf([p.long[0], p.long[1]]));
-  const shortGain = gainOf(peakOf([p.short[0], p.short[1]]));
+  // A gain for each input, its samples in the output drawn at the same:
+  // the one its peak over the whole output calls for (as in the
+  // overview), so that a quiet stretch is drawn quiet, not blown up to
+  // full height; without the overview, the stretch's own, at most ×16.
+  const whole = recordingPeaks(p);
+  const near = {long: peakOf([p.long[0], p.long[1]]), short: peakOf([p.short[0], p.short[1]])};
+  const gainFor = (which) => (whole ? gainOf(Math.max(whole[which], near[which]))
+                                    : Math.min(CLOSE_GAIN_MOST, gainOf(near[which])));
+  const longGain = gainFor('long');
+  const shortGain = gainFor('short');
+  rows[0].quiet = quietText(near.long, whole && whole.long);
+  rows[1].quiet = quietText(near.short, whole && whole.short);
   const gains = {[COLOURS.longL]: longGain, [COLOURS.longR]: longGain,
                  [COLOURS.shortL]: shortGain, [COLOURS.shortR]: shortGain,
                  [COLOURS.other]: Math.min(longGain, shortGain)};
   const view = html('div', 'pic-view pic-closeup');
+  view.dataset.gain = `${longGain} ${shortGain}`;
   view.append(html('p', 'pic-title', '短い方が終わるあたり ', en('where the shorter input ends'),
                    ` (${seconds(p.start, p.rate, 3)} – ${seconds(p.end, p.rate, 3)}; ` +
                    (longGain === shortGain ? `×${longGain})`
@@ -203,6 +242,7 @@ function closeUpDraw(p, name) {
   const xOf = (i) => (frames > 1 ? i * frames / (frames - 1) : 0);
   for (const row of rows) {
     view.append(html('p', 'pic-name', row.title));
+    if (row.quiet) view.append(html('p', 'pic-quiet', ...row.quiet));
     row.lanes.forEach(([data, colour], ch) => {
       const box = html('div', 'pic-lane');
       box.append(html('p', 'pic-label', ...(ch ? (row.label || ['右 ', en('right')])

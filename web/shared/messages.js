@@ -42,10 +42,11 @@
 //   TEXT         {type, id, stream, text}   a text as duvox wrote it (1, 2)
 //   PROGRESS     {type, id, line, done, total}   at most four a second
 //   END          {type, id, status, outputCreated, quotaExceeded, error,
-//                 output, picture, takenWith, reason}
+//                 output, picture, seconds, takenWith, reason}
 //                status: duvox's exit status, or null when it did not run
 //                (the storage would not make the output); output: the
 //                finished file, or null; picture: see pictureGather.js;
+//                seconds: the output's length, from duvox's plan, or null;
 //                takenWith: RUN's `suggest`, where duvox refused the pair
 //                for what the files hold and its options with those added
 //                would take it, else null; reason: why duvox

@@ -13,6 +13,11 @@
 //                              inputs: [{dataOffset, dataSize, bits, rate,
 //                                        channels, sampleFormat}, {...}]},
 //                             or null where duvox refuses the pair
+//   missesReasonGet(M, names, options)
+//                             where the pair `names`, refused with the
+//                             command-line `options`, holds files only
+//                             --any-pcm takes: what each is, in plain words
+//                             ({ja, en}), else null
 //   reasonGet(M)              why main's last run ended without an output,
 //                             {ja, en}, or null after a merge that went
 //                             through; ask before planGet (it records
@@ -76,6 +81,21 @@ export async function planGet(M, names, options) {
     c.free();
     strings.free();
     M._free(fields);
+  }
+}
+
+export async function missesReasonGet(M, names, options) {
+  const strings = cStrings(M, names);
+  const c = cArgv(M, options);
+  try {
+    const status = await M.ccall('duvoxMissesReasonSet', 'number',
+                                 ['number', 'number', 'number', 'number'],
+                                 [strings.pointers[0], strings.pointers[1], c.count, c.argv],
+                                 {async: true});
+    return status === 0 ? reasonGet(M) : null;
+  } finally {
+    c.free();
+    strings.free();
   }
 }
 

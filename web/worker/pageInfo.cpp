@@ -2,7 +2,7 @@
 // duvox makes for a pair (which input is the longer, where the samples lie
 // and how they are stored), so that it can draw what the merge did and tell
 // whether a switch left off would take a pair refused; and why the last run
-// refused. The options come as the command line gives them (the arguments
+// refused, or what in its files only --any-pcm takes. The options come as the command line gives them (the arguments
 // before the three names) and are read by main's own reader, so a new
 // option needs no code here; the pair is checked and planned by the same
 // call as in the console tool.
@@ -71,6 +71,34 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxPlanGet(const char* name1,
   fields[3] = plan.headerSize;
   pageInfoPut(firstLonger ? plan.longer.info : plan.shorter.info, fields + 4);
   pageInfoPut(firstLonger ? plan.shorter.info : plan.longer.info, fields + 10);
+  return 0;
+}
+
+// Where the pair (name1, name2), refused with the `optionCount` options at
+// `options`, holds files that only --any-pcm takes: records, for
+// duvoxReasonGet, what each file is that those options do not take, in a
+// person's words (24-bit, 32-bit float, mono, RF64, the extensible form;
+// kPlainMisses). Returns 0 when it recorded that, else -1: the options
+// take both files as they are (the pair was refused for something else),
+// a file --any-pcm refuses too, or options the command line would refuse.
+// The reports this writes are not shown.
+extern "C" EMSCRIPTEN_KEEPALIVE int duvoxMissesReasonSet(
+    const char* name1, const char* name2, int optionCount,
+    const char* const* options) {
+  WavOptions read;
+  if (!pageOptionsRead(optionCount, options, &read) || read.anyPcm) return -1;
+  WavOptions wider = read;
+  wider.anyPcm = true;
+  WavInfo first;
+  WavInfo second;
+  if (wavInfoRead(name1, &first, wider) != 0 ||
+      wavInfoRead(name2, &second, wider) != 0) {
+    return -1;
+  }
+  const unsigned misses1 = wavPlainMissesGet(first);
+  const unsigned misses2 = wavPlainMissesGet(second);
+  if (misses1 == 0 && misses2 == 0) return -1;
+  wavReasonSet(WavReason::kPlainMisses, 0, misses1, misses2);
   return 0;
 }
 

@@ -15,7 +15,7 @@
 // no option of duvox's: a run's options pass through to duvox as they are.
 import {MSG} from '../shared/messages.js';
 import {sleep} from '../shared/common.js';
-import {mainRun, planGet, reasonGet} from './calls.js';
+import {mainRun, missesReasonGet, planGet, reasonGet} from './calls.js';
 import * as Picture from './pictureGather.js';
 import * as Read from './read.js';
 import * as Sinks from './sinks.js';
@@ -159,6 +159,7 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
   let state = {};
   let output = null;
   let picture = null;
+  let seconds = null;
   let takenWith = null;
   let reason = null;
   try {
@@ -185,6 +186,9 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
       if (output) {
         try {
           const plan = await quietly(() => planGet(M, names, options));
+          // The output's length, as the plan has it (frames at the
+          // longer input's rate).
+          if (plan) seconds = plan.frames / plan.inputs[plan.longer - 1].rate;
           picture = await Picture.make(plan, names, [in1, in2], output,
                                        gathering.overview(output.size));
         } catch (e) {
@@ -198,6 +202,13 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
       takenWith = await quietly(async () => !(await planGet(M, names, options)) &&
                                              !!(await planGet(M, names, widened)))
           .then((taken) => (taken ? suggest : null), () => null);
+      // Then what is in the files that duvox's options left out, rather
+      // than its refusal of the first it met (which calls a 24-bit file
+      // "not PCM", and says nothing of the other input).
+      if (takenWith) {
+        const misses = await quietly(() => missesReasonGet(M, names, options)).catch(() => null);
+        if (misses) reason = misses;
+      }
     }
   } finally {
     if (!output) sink.abandon();
@@ -214,7 +225,7 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
   post({type: MSG.END, id, status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!(failure && failure.quota),
         error: state.error || (failure && !failure.quota ? failure.message : null),
-        output, picture, takenWith,
+        output, picture, seconds, takenWith,
         // A file the browser would not read or write is said by the page
         // itself, more exactly than duvox can.
         reason: state.error || failure ? null : reason});
