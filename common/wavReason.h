@@ -39,6 +39,8 @@ enum class WavReason : std::uint8_t {
   kOutputOpen,     // the output cannot be created (text: its name)
   kInputCut,       // an input ended inside its sample data
   kOutputWrite,    // the output could not be written in full
+  kRateRange,      // --any-pcm: rates too far apart to convert (a, b;
+                   // text: how far apart they may be, "256")
 };
 
 // The last refusal of a run. `input` is 1 or 2 for a reason that concerns
@@ -66,5 +68,12 @@ enum class WavLang { kJapanese, kEnglish };
 // The plain line, in UTF-8, for `record`; empty for kNone. Rates and
 // byte rates are grouped by thousands (44,100).
 std::string wavReasonText(const WavReasonRecord& record, WavLang lang);
+
+// The plain line, in UTF-8, that tells what a merge of two rates did: the
+// input numbered `input` (1 or 2, as the user gave it) was converted from
+// `fromRate` to `toRate` Hz, and how (the converter's quality). The page
+// shows it beside duvox's own report line, whose figures it repeats.
+std::string wavRateNoteText(int input, std::uint64_t fromRate,
+                            std::uint64_t toRate, WavLang lang);
 
 #endif  // DUVOX_COMMON_WAVREASON_H_
