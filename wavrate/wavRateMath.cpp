@@ -224,6 +224,17 @@ double wavMathLog10(double x) { return wavMathLog(x) * kInvLn10; }
 double wavMathPow(double x, double y) {
   if (y == 0.0 || x == 1.0) return 1.0;
   if (std::isnan(x) || std::isnan(y)) return kNan;
+  // Whole powers up to 64 by repeated squaring: exact where the result is
+  // a double (2^10, say).
+  if (std::floor(y) == y && std::fabs(y) <= 64.0) {
+    double result = 1.0;
+    double square = x;
+    for (int n = static_cast<int>(std::fabs(y)); n > 0; n >>= 1) {
+      if (n & 1) result *= square;
+      square *= square;
+    }
+    return y < 0.0 ? 1.0 / result : result;
+  }
   if (x == 0.0) return y > 0.0 ? 0.0 : kInf;
   if (x < 0.0) {
     // Defined for whole powers only; odd ones keep the sign.
