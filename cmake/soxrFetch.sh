@@ -31,9 +31,10 @@ if [ -f "$dir/$tree/.dsc-sha256" ] &&
   exit 0
 fi
 
-# dpkg-source unpacks and patches; installed when missing, as root.
-if ! command -v dpkg-source >/dev/null; then
-  [ "$(id -u)" -eq 0 ] || fail "dpkg-source is missing: install Debian's dpkg-dev"
+# dpkg-source unpacks (with xz) and patches; installed when missing, as
+# root.
+if ! command -v dpkg-source >/dev/null || ! command -v xz >/dev/null; then
+  [ "$(id -u)" -eq 0 ] || fail "dpkg-source or xz is missing: install Debian's dpkg-dev and xz-utils"
   bash "$here/.ci/apt.sh" dpkg-dev xz-utils >&2
 fi
 
