@@ -230,8 +230,10 @@ TEST(WavRateTest, LengthsPast64Bits) {
 
 // The filters' elementary functions against the C library's, over the
 // ranges libsoxr calls them in and beyond: within 4 units in the last
-// place (pow, whose error grows with y log x, within 64), and the values
-// the filter design depends on exactly.
+// place (pow, whose error grows with y log x, within 64); sin and cos
+// within 4 units of 1.0 as well, as some C libraries' own (Windows') lose
+// that much near their zeros far from 0. And the values the filter design
+// depends on exactly.
 TEST(WavRateMathTest, CloseToTheCLibrary) {
   const auto ulps = [](double a, double b) {
     if (a == b || (std::isnan(a) && std::isnan(b))) return 0.0;
@@ -240,6 +242,10 @@ TEST(WavRateMathTest, CloseToTheCLibrary) {
         std::fabs(b);
     return std::fabs(a - b) / unit;
   };
+  // For sin and cos: the error in units of the last place of 1.0.
+  const auto ulpsOfOne = [](double a, double b) {
+    return std::fabs(a - b) / std::numeric_limits<double>::epsilon();
+  };
   using Fn = double (*)(double);
   const struct {
     const char* name;
@@ -247,23 +253,24 @@ TEST(WavRateMathTest, CloseToTheCLibrary) {
     Fn theirs;
     double low, high;
     bool logScale;
+    bool ofOne;  // sin, cos: units of 1.0
   } functions[] = {
       {"sin", wavMathSin, [](double x) { return std::sin(x); }, -1e4, 1e4,
-       false},
+       false, true},
       {"cos", wavMathCos, [](double x) { return std::cos(x); }, -1e4, 1e4,
-       false},
+       false, true},
       {"exp", wavMathExp, [](double x) { return std::exp(x); }, -740, 709,
-       false},
+       false, false},
       {"log", wavMathLog, [](double x) { return std::log(x); }, 1e-300, 1e300,
-       true},
+       true, false},
       {"log10", wavMathLog10, [](double x) { return std::log10(x); }, 1e-30,
-       1e30, true},
+       1e30, true, false},
       {"atan", wavMathAtan, [](double x) { return std::atan(x); }, 1e-8, 1e8,
-       true},
-      {"asin", wavMathAsin, [](double x) { return std::asin(x); }, -1, 1,
+       true, false},
+      {"asin", wavMathAsin, [](double x) { return std::asin(x); }, -1, 1, false,
        false},
       {"sqrt", wavMathSqrt, [](double x) { return std::sqrt(x); }, 0, 1e6,
-       false},
+       false, false},
   };
   std::mt19937_64 random(33);
   for (const auto& f : functions) {
@@ -274,7 +281,11 @@ TEST(WavRateMathTest, CloseToTheCLibrary) {
     double worst = 0.0;
     for (int i = 0; i < 200000; ++i) {
       const double x = f.logScale ? std::exp(pick(random)) : pick(random);
-      worst = std::max(worst, ulps(f.ours(x), f.theirs(x)));
+      const double ours = f.ours(x);
+      const double theirs = f.theirs(x);
+      worst = std::max(
+          worst, f.ofOne ? std::min(ulps(ours, theirs), ulpsOfOne(ours, theirs))
+                         : ulps(ours, theirs));
       if (f.logScale) worst = std::max(worst, ulps(f.ours(-x), f.theirs(-x)));
     }
     EXPECT_LE(worst, 4.0);
