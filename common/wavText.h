@@ -8,10 +8,10 @@
 // followed by a hex digit. The arrays are visible constexpr so that gcc and
 // clang check each printf conversion against its arguments.
 //
-// The last part holds no console text: the plain line the page shows for
-// each reason a run can end with (wavReason.h), in Japanese and English,
-// as UTF-8 (the Japanese escapes made with `iconv -t UTF-8`, the text in
-// the comment above).
+// The last parts hold no console text: the plain line the page shows for
+// each reason a run can end with (wavReason.h), and for what a merge of two
+// rates did, in Japanese and English, as UTF-8 (the Japanese escapes made
+// with `iconv -t UTF-8`, the text in the comment above).
 #ifndef DUVOX_COMMON_WAVTEXT_H_
 #define DUVOX_COMMON_WAVTEXT_H_
 
