@@ -14,6 +14,11 @@
 # SHA-256 must be the one pinned here: another version of the package, or
 # another build of the same version, stops the build.
 set -euo pipefail
+# The fetch keeps the real clock: under libfaketime (the package leg's
+# rebuild "a day later") dpkg-source cannot set the unpacked files' times.
+if [ -n "${FAKETIME:-}" ]; then
+  exec env -u FAKETIME -u LD_PRELOAD bash "$0" "$@"
+fi
 here=$(cd "$(dirname "$0")/.." && pwd)
 [ $# -eq 1 ] || { echo "usage: $0 DIR" >&2; exit 2; }
 dir=$1
