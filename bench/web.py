@@ -21,7 +21,8 @@ columns, alternating, one run of each a round:
   here      (Chromium; --forced here) the same, its inputs read in
             duvox's Worker instead of a reading Worker of their own;
   compare   (Chromium; --compare) another build of the site in a tab of its
-            own, in its best ways: the A/B of a change;
+            own, in its best ways, and in each forced way beside the page's
+            in that way (compare chunks, ...): the A/B of a change;
   floor     a Worker of the best page's tab that reads both inputs and
             writes as many bytes as the output has, in the browser's best
             ways, looking at no sample, in one thread: each block read, then
@@ -164,7 +165,7 @@ PROFILE_JS = r"""
     // awaited while duvox sleeps (Asyncify); either way, the rest of a
     // read is copying into duvox's memory.
     // (Builds before the reading and the sinks were scripts of their own
-    // had them in M.PAGEFS.)
+    // had them in M.PAGEFS; builds of modules hand them to the mount.)
     const reading = self.duvoxRead;
     t.asyncReads = !!reading || typeof M.PAGEFS.windowFill === 'function';
     timed(M.PAGEFS, 'windowLoad', 'fileRead', 'fileReads');
@@ -175,6 +176,23 @@ PROFILE_JS = r"""
         const input = open.apply(this, arguments);
         timed(input, 'fill', 'fileRead', 'fileReads');
         return input;
+      };
+    }
+    if (!reading && !self.duvoxSinks) {
+      // The reading's open() and the sink, as the Worker mounts them.
+      const mount = M.PAGEFS.mount;
+      M.PAGEFS.mount = function(m) {
+        const opts = m.opts;
+        const open = opts.open;
+        opts.open = function() {
+          const input = open.apply(this, arguments);
+          timed(input, 'fill', 'fileRead', 'fileReads');
+          return input;
+        };
+        timed(opts.output, 'settled', 'sinkWait', 'sinkWaits');
+        timed(opts.output, 'drained', 'sinkWait', 'sinkWaits');
+        timed(opts.output, 'finish', 'finish', 'finishes');
+        return mount.apply(this, arguments);
       };
     }
     timed(M.PAGEFS.stream_ops, 'read', 'fsRead', 'fsReads');
@@ -209,11 +227,10 @@ PROFILE_JS = r"""
 def site_extra(args, scratch):
     """The URL paths served from elsewhere than the site: the floor, the
     compared build under /compare/, the profiled Workers."""
-    # The floor loads the page's own probes of the ways, as pageWays.js
-    # (and what they use).
-    extra = {"/" + FLOOR_JS: os.path.join(HERE, FLOOR_JS)}
-    for name in ("common.js", "pageWays.js"):
-        extra["/" + name] = os.path.join(args.site, browsers.site_name(args.site, name))
+    # The floor imports the page's own probes of the ways (the site's
+    # ways.js, which imports the site's other modules by their own names).
+    extra = {"/" + FLOOR_JS: os.path.join(HERE, FLOOR_JS),
+             "/ways.js": os.path.join(args.site, browsers.site_name(args.site, "ways.js"))}
     if args.compare:
         for folder, _, files in os.walk(args.compare):
             for name in files:
@@ -291,7 +308,7 @@ const [store, read, write, stallMs, done] = arguments;
 const f1 = document.getElementById('in1').files[0];
 const f2 = document.getElementById('in2').files[0];
 const [longFile, shortFile] = f2.size > f1.size ? [f2, f1] : [f1, f2];
-if (!window.benchFloor) window.benchFloor = new Worker('%s');
+if (!window.benchFloor) window.benchFloor = new Worker('%s', {type: 'module'});
 const floor = window.benchFloor;
 const stall = setTimeout(() => {
   floor.onmessage = null;
@@ -346,14 +363,14 @@ class Column:
             ways = self.ways or {}
             return f"{ways.get('read', '?')} + {ways.get('write', '?')}"
         read, write = best.get("read", "?"), best.get("write", "?")
+        compared = ", the compared build" if self.path == "compare/" else ""
         if self.way is None:
-            text = f"{read} + {write} (best)"
-            return text + (", the compared build" if self.name == "compare" else "")
+            return f"{read} + {write} (best)" + compared
         if self.way[0] == "read":
-            return f"**{self.way[1]}** + {write}"
+            return f"**{self.way[1]}** + {write}" + compared
         if self.way[0] == "reader":
-            return f"{read} + {write}, read in **duvox's Worker**"
-        return f"{read} + **{self.way[1]}**"
+            return f"{read} + {write}, read in **duvox's Worker**" + compared
+        return f"{read} + **{self.way[1]}**" + compared
 
 
 def session(engine, args, origin, a, b, out_size, out_hash, work, loads):
@@ -370,6 +387,10 @@ def session(engine, args, origin, a, b, out_size, out_hash, work, loads):
                                   (side, way)))
         if args.compare:
             columns.append(Column(engine, "compare", "page", path="compare/"))
+            for name in args.forced:
+                side, way = FORCED[name]
+                columns.append(Column(engine, "compare " + name, "page", f"?test-{side}={way}",
+                                      (side, way), path="compare/"))
     columns.append(Column(engine, "floor", "floor"))
     for name in args.also:
         columns.append(Column(engine, "floor " + name, "floor",

@@ -16,7 +16,8 @@
 #   FORCED=W,...    Chromium's forced ways (default chunks,slices,writable,
 #                   memory; also here: the inputs read in duvox's Worker;
 #                   FORCED= for none)
-#   COMPARE=dir     another built site, timed in the same rounds (Chromium)
+#   COMPARE=dir     another built site, timed in the same rounds (Chromium),
+#                   in its best ways and in each forced way
 #   PROFILE=1       also where each page's Worker spends its time
 #   ALSO=W,...      more floors (chunks, slices, readersync, writable, memory)
 #   VERBOSE=1       every run's figures as it ends

@@ -38,22 +38,20 @@
 //   ms from the message (after the ways were found) to the output closed;
 //   writeMs of it in writing, closeMs in flushing and closing; read and
 //   write the ways taken.
-'use strict';
 
 const BLOCK = 4 * 1024 * 1024;
 const SLICE = 32 * 1024 * 1024;
 
 // The ways this browser offers, best first: the page's own probes
-// (web/pageWays.js, in the site beside this file), so that 'best' is what
+// (web/worker/ways.js, served beside this file), so that 'best' is what
 // the page takes.
-importScripts('common.js', 'pageWays.js');
+import {readWay, writeWay} from './ways.js';
 
 let best = null;
 
 async function bestWays() {
   if (!best) {
-    best = {read: self.duvoxWays.readWay(),
-            write: await self.duvoxWays.writeWay('bench-probe-')};
+    best = {read: readWay(), write: await writeWay('bench-probe-')};
   }
   return best;
 }

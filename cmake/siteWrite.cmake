@@ -1,19 +1,23 @@
 # Writes the site as it is served: every file of STAGE named after its
 # content, index.html naming them, and the service worker, sw.js, from
-# web/sw.js.in with the site's version and every file it keeps.
+# web/sw/sw.js.in with the site's version and every file it keeps.
 #
 #   cmake -DSTAGE=<files as written> -DSITE=<site folder>
-#         -DTEMPLATE=<web/sw.js.in> -DFILES=<name|name|...> -P cmake/siteWrite.cmake
+#         -DTEMPLATE=<web/sw/sw.js.in> -DFILES=<name|name|...> -P cmake/siteWrite.cmake
 #
 # FILES names the files in STAGE, separated by "|". Each but index.html is
 # written to SITE as NAME.HASH.EXT, HASH the first 16 hex digits of the
 # SHA-256 of the bytes written; a text file (.js, .css, .html,
 # .webmanifest) that names another file of the site in quotes ('page.js'
-# or "page.js") names it by its new name, so it is written after the files
-# it names, and a file's name changes with any file it leads to: a page
+# or "page.js", or as a module specifier from the sources' folders,
+# '../shared/messages.js', which becomes './messages.HASH.js') names it by
+# its new name, so it is written after the files it names, and a file's
+# name changes with any file it leads to: a page
 # can only ever load the Worker, the WebAssembly and the scripts of its own
 # build, whatever a cache holds. index.html keeps its name: it is the one
-# entry to the site. sw.js (the template, rewritten the same way) keeps
+# entry to the site; it names its scripts and style with their SHA-256
+# (integrity), and its module's imports by an import map that gives each
+# its SHA-256. sw.js (the template, rewritten the same way) keeps
 # its name too, as a service worker must, and lists every file with its
 # SHA-256. It loads nothing: each line "//@inline NAME" of the template is
 # replaced by the text of NAME, a script of STAGE ("export " dropped where
@@ -48,7 +52,10 @@ endif()
 
 # The text of `name` (in STAGE) with the names already given replaced, into
 # `out`; `pending` gets the names of the site's files it names that have
-# no new name yet.
+# no new name yet. A script names another either plainly ('worker.js', a
+# Worker's or a file's address beside it) or as a module specifier, as the
+# sources lie in their folders ('./read.js', '../shared/messages.js'); on
+# the site, which is one folder, a specifier becomes './NEW'.
 function(site_text name out pending)
   file(READ "${STAGE}/${name}" text)
   set(waiting)
@@ -56,20 +63,35 @@ function(site_text name out pending)
     if(other STREQUAL name)
       continue()
     endif()
-    foreach(quote "'" "\"")
-      string(FIND "${text}" "${quote}${other}${quote}" at)
-      if(at GREATER_EQUAL 0)
-        if(DEFINED "named_${other}")
-          string(REPLACE "${quote}${other}${quote}" "${quote}${named_${other}}${quote}"
-                 text "${text}")
-        else()
-          list(APPEND waiting "${other}")
-        endif()
+    string(REPLACE "." "\\." pattern "${other}")
+    set(specifier "(['\"])\\.\\.?/([A-Za-z0-9_-]+/)*${pattern}(['\"])")
+    set(plain "(['\"])${pattern}(['\"])")
+    if(text MATCHES "${specifier}" OR text MATCHES "${plain}")
+      if(DEFINED "named_${other}")
+        string(REGEX REPLACE "${specifier}" "\\1./${named_${other}}\\3" text "${text}")
+        string(REGEX REPLACE "${plain}" "\\1${named_${other}}\\2" text "${text}")
+      else()
+        list(APPEND waiting "${other}")
       endif()
-    endforeach()
+    endif()
   endforeach()
   set(${out} "${text}" PARENT_SCOPE)
   set(${pending} "${waiting}" PARENT_SCOPE)
+endfunction()
+
+# The scripts of the site that the script `name` (in STAGE) imports, as
+# module specifiers name them, into `out`.
+function(site_imports name out)
+  file(READ "${STAGE}/${name}" text)
+  set(found)
+  foreach(other IN LISTS files)
+    string(REPLACE "." "\\." pattern "${other}")
+    if(NOT other STREQUAL name AND
+       text MATCHES "(from|import)[ \t\n]*\\(?[ \t\n]*(['\"])\\.\\.?/([A-Za-z0-9_-]+/)*${pattern}(['\"])")
+      list(APPEND found "${other}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
 endfunction()
 
 set(named_index.html index.html)  # the entry keeps its name
@@ -140,15 +162,65 @@ endfunction()
 # (integrity="sha256-..."), so that the browser runs none whose bytes are
 # not the build's, on the first visit as on any other.
 site_text(index.html text pending)
+# "<!--@importmap NAME-->": an import map that gives every module the
+# module NAME imports, and those they import, its SHA-256 ("integrity"), so
+# that the browser runs none whose bytes are not the build's (a module's
+# imports have no integrity attribute of their own). The page's policy
+# lets that one inline script run by its SHA-256.
+string(REGEX MATCHALL "<!--@importmap [^>]*-->" markers "${text}")
+list(LENGTH markers count)
+if(count GREATER 1)
+  message(FATAL_ERROR "siteWrite.cmake: index.html has more than one import map")
+endif()
+foreach(marker IN LISTS markers)
+  string(REGEX REPLACE "^<!--@importmap (.*)-->$" "\\1" entry "${marker}")
+  if(NOT entry IN_LIST files)
+    message(FATAL_ERROR "siteWrite.cmake: index.html maps the imports of \"${entry}\", no file of the site")
+  endif()
+  set(seen)
+  set(todo "${entry}")
+  while(todo)
+    list(POP_FRONT todo next)
+    site_imports("${next}" imported)
+    foreach(module IN LISTS imported)
+      if(NOT module IN_LIST seen AND NOT module STREQUAL entry)
+        list(APPEND seen "${module}")
+        list(APPEND todo "${module}")
+      endif()
+    endforeach()
+  endwhile()
+  list(SORT seen COMPARE STRING CASE SENSITIVE)
+  set(map "")
+  foreach(module IN LISTS seen)
+    file(SHA256 "${SITE}/${named_${module}}" hash)
+    site_base64("${hash}" base64)
+    if(NOT map STREQUAL "")
+      string(APPEND map ",\n")
+    endif()
+    string(APPEND map "  \"./${named_${module}}\": \"sha256-${base64}\"")
+  endforeach()
+  set(map "{\"integrity\": {\n${map}\n}}")
+  string(SHA256 hash "${map}")
+  site_base64("${hash}" base64)
+  string(FIND "${text}" "script-src 'self';" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "siteWrite.cmake: index.html's policy has no \"script-src 'self';\" to let its import map run")
+  endif()
+  string(REPLACE "script-src 'self';" "script-src 'self' 'sha256-${base64}';" text "${text}")
+  string(REPLACE "${marker}" "<script type=\"importmap\">${map}</script>" text "${text}")
+endforeach()
 foreach(name IN LISTS files)
   if(name MATCHES "\\.(js|css)$" AND DEFINED "named_${name}")
     set(new "${named_${name}}")
-    string(FIND "${text}" "\"${new}\"" at)
-    if(at GREATER_EQUAL 0)
-      file(SHA256 "${SITE}/${new}" hash)
-      site_base64("${hash}" base64)
-      string(REPLACE "\"${new}\"" "\"${new}\" integrity=\"sha256-${base64}\"" text "${text}")
-    endif()
+    foreach(attribute src href)
+      string(FIND "${text}" "${attribute}=\"${new}\"" at)
+      if(at GREATER_EQUAL 0)
+        file(SHA256 "${SITE}/${new}" hash)
+        site_base64("${hash}" base64)
+        string(REPLACE "${attribute}=\"${new}\""
+               "${attribute}=\"${new}\" integrity=\"sha256-${base64}\"" text "${text}")
+      endif()
+    endforeach()
   endif()
 endforeach()
 file(WRITE "${SITE}/index.html" "${text}")

@@ -30,6 +30,43 @@ std::string wavLineFormat(const char* format, ...) {
   return line;
 }
 
+// The words for the kWavMiss bits of `misses` (wavin/wavInfo.h, whose
+// values are repeated here: common/ comes before wavin/), joined.
+std::string wavMissesText(std::uint64_t misses, bool ja) {
+  const struct {
+    unsigned bit;
+    const char* ja;
+    const char* en;
+  } kWords[] = {
+      {1u << 0, kReasonMissBits24Ja, kReasonMissBits24En},
+      {1u << 1, kReasonMissBits32Ja, kReasonMissBits32En},
+      {1u << 2, kReasonMissFloat32Ja, kReasonMissFloat32En},
+      {1u << 3, kReasonMissFloat64Ja, kReasonMissFloat64En},
+      {1u << 4, kReasonMissMonoJa, kReasonMissMonoEn},
+      {1u << 5, kReasonMissRf64Ja, kReasonMissRf64En},
+      {1u << 6, kReasonMissBw64Ja, kReasonMissBw64En},
+      {1u << 7, kReasonMissExtensibleJa, kReasonMissExtensibleEn},
+  };
+  std::string words;
+  for (const auto& word : kWords) {
+    if ((misses & word.bit) == 0) continue;
+    if (!words.empty()) words += ja ? kReasonMissJoinJa : kReasonMissJoinEn;
+    words += ja ? word.ja : word.en;
+  }
+  return words;
+}
+
+// Japanese `words` as they stand in a sentence: a space between them and
+// Japanese text beside them where they begin (and, with `end`, where they
+// end) with a Latin letter, figure or bracket, as the other lines have it
+// ("入力 1 は 24 ビットです").
+std::string wavJaSpaced(std::string words, bool end) {
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!words.empty() && ascii(words.front())) words.insert(0, " ");
+  if (end && !words.empty() && ascii(words.back())) words += " ";
+  return words;
+}
+
 // 44100 as "44,100".
 std::string wavThousands(std::uint64_t value) {
   std::string digits = std::to_string(value);
@@ -124,6 +161,24 @@ std::string wavReasonText(const WavReasonRecord& r, WavLang lang) {
       return wavLineFormat(ja ? kReasonInputCutJa : kReasonInputCutEn, n);
     case WavReason::kOutputWrite:
       return wavLineFormat(ja ? kReasonOutputWriteJa : kReasonOutputWriteEn);
+    case WavReason::kPlainMisses:
+      if (r.a != 0 && r.b != 0) {
+        std::string first = wavMissesText(r.a, ja);
+        std::string second = wavMissesText(r.b, ja);
+        if (ja) {
+          first = wavJaSpaced(first, false);
+          second = wavJaSpaced(second, true);
+        }
+        return wavLineFormat(ja ? kReasonPlainInputsJa : kReasonPlainInputsEn,
+                             first.c_str(), second.c_str());
+      }
+      if (r.a != 0 || r.b != 0) {
+        std::string words = wavMissesText(r.a != 0 ? r.a : r.b, ja);
+        if (ja) words = wavJaSpaced(words, true);
+        return wavLineFormat(ja ? kReasonPlainInputJa : kReasonPlainInputEn,
+                             r.a != 0 ? 1 : 2, words.c_str());
+      }
+      break;
     case WavReason::kRateRange:
       return wavLineFormat(ja ? kReasonRateRangeJa : kReasonRateRangeEn,
                            wavThousands(r.a).c_str(), wavThousands(r.b).c_str(),

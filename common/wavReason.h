@@ -39,6 +39,9 @@ enum class WavReason : std::uint8_t {
   kOutputOpen,     // the output cannot be created (text: its name)
   kInputCut,       // an input ended inside its sample data
   kOutputWrite,    // the output could not be written in full
+  kPlainMisses,    // what the plain mode does not take in either input,
+                   // where --any-pcm takes the pair (a, b: input 1's,
+                   // input 2's kWavMiss bits, wavin/wavInfo.h)
   kRateRange,      // --any-pcm: rates too far apart to convert (a, b;
                    // text: how far apart they may be, "256")
 };

@@ -1,6 +1,6 @@
-// The page's calls into duvox (web/pageInfo.cpp), as the page's Worker
-// makes them: the plan of a pair laid out in the fields the page reads,
-// one input's fields, and the options given as the command line's strings.
+// The page's calls into duvox (web/worker/pageInfo.cpp), as the page's
+// Worker makes them: the plan of a pair laid out in the fields the page
+// reads, and the options given as the command line's strings.
 // Built only for the page (emscripten), where those calls exist.
 #include <gtest/gtest.h>
 
@@ -10,12 +10,9 @@
 #include "support/testDir.h"
 #include "support/wavBuilder.h"
 
-extern "C" int duvoxInfoGet(const char* name, double* fields, int optionCount,
-                            const char* const* options);
 extern "C" int duvoxPlanGet(const char* name1, const char* name2,
                             double* fields, int optionCount,
                             const char* const* options);
-extern "C" int duvoxAnyPcmTakes(const char* name1, const char* name2);
 
 namespace {
 
@@ -93,14 +90,12 @@ TEST_F(PageInfoTest, OptionsAsTheCommandLineGivesThem) {
   EXPECT_EQ(-1, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields, 2, twice));
   EXPECT_EQ(-1, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields, 1, unknown));
   EXPECT_EQ(-1, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields, 1, nullptr));
-  EXPECT_EQ(-1, duvoxInfoGet(ext_.c_str(), fields, 0, nullptr));
   for (const double f : fields) EXPECT_EQ(f, -7);
 
-  ASSERT_EQ(0, duvoxInfoGet(ext_.c_str(), fields, 1, anyPcm));
-  const double want[6] = {68, 900, 24, 8000, 2, 3};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(fields[i], want[i]);
-  EXPECT_EQ(1, duvoxAnyPcmTakes(mono_.c_str(), ext_.c_str()));
-  EXPECT_EQ(0, duvoxAnyPcmTakes(plain_.c_str(), plain_.c_str()));
+  // The plain pair with the switch, and without it (as the page asks
+  // whether a switch left off would take a pair refused).
+  EXPECT_EQ(0, duvoxPlanGet(plain_.c_str(), plain_.c_str(), fields, 0, nullptr));
+  EXPECT_EQ(0, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields, 1, anyPcm));
 }
 
 }  // namespace

@@ -145,4 +145,76 @@ TEST_F(WavInfoTest, MissingFileFails) {
   capturedStderr();
 }
 
+// What --any-pcm takes that the plain mode does not, said of each file.
+TEST_F(WavInfoTest, WhatOnlyTheWiderModeTakes) {
+  TestFmt stereo16;
+  TestFmt mono16;
+  mono16.channels = 1;
+  TestFmt stereo24;
+  stereo24.bits = 24;
+  TestFmt floatMono;
+  floatMono.tag = 3;
+  floatMono.channels = 1;
+  floatMono.bits = 64;
+  TestFmt ext16 = stereo16;
+  ext16.tag = 0xFFFE;
+  TestFmt ext24 = stereo24;
+  ext24.tag = 0xFFFE;
+  TestFmt ext32f = stereo16;
+  ext32f.tag = 0xFFFE;
+  ext32f.bits = 32;
+  const std::string data(48, '\1');
+  const struct {
+    const char* name;
+    std::string bytes;
+    unsigned misses;
+  } cases[] = {
+      {"plain 16-bit stereo", WavBuilder().header().fmt(stereo16).data(data).bytes(),
+       0},
+      {"mono", WavBuilder().header().fmt(mono16).data(data).bytes(), kWavMissMono},
+      {"24-bit", WavBuilder().header().fmt(stereo24).data(data).bytes(),
+       kWavMissBits24},
+      {"64-bit float mono", WavBuilder().header().fmt(floatMono).data(data).bytes(),
+       kWavMissFloat64 | kWavMissMono},
+      {"16-bit stereo, extensible",
+       WavBuilder()
+           .header()
+           .chunk("fmt ", extensibleBody(ext16, 16, 3, guidOf(1)))
+           .data(data)
+           .bytes(),
+       kWavMissExtensible},
+      {"24-bit stereo, extensible (as sox writes it)",
+       WavBuilder()
+           .header()
+           .chunk("fmt ", extensibleBody(ext24, 24, 3, guidOf(1)))
+           .data(data)
+           .bytes(),
+       kWavMissBits24 | kWavMissExtensible},
+      {"32-bit float, extensible, RF64",
+       WavBuilder()
+           .header("RF64")
+           .chunk("fmt ", extensibleBody(ext32f, 32, 3, guidOf(3)))
+           .data(data)
+           .bytes(),
+       kWavMissFloat32 | kWavMissExtensible | kWavMissRf64},
+      {"BW64", WavBuilder().header("BW64").fmt(stereo16).data(data).bytes(),
+       kWavMissBw64},
+  };
+  WavOptions anyPcm;
+  anyPcm.anyPcm = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = path("in.wav");
+    fileWrite(name, c.bytes);
+    captureStdoutStart();
+    captureStderrStart();
+    WavInfo info;
+    const int result = wavInfoRead(name.c_str(), &info, anyPcm);
+    capturedStdout();
+    const std::string err = capturedStderr();
+    ASSERT_EQ(0, result) << err;
+    EXPECT_EQ(wavPlainMissesGet(info), c.misses);
+  }
+}
+
 }  // namespace

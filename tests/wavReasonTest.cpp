@@ -254,9 +254,24 @@ TEST(WavReasonTextTest, LinesInBothLanguages) {
   };
   const Line lines[] = {
       {{WavReason::kRates, 0, 44100, 48000, ""},
-       "The rates differ: 44,100 and 48,000 Hz; resample one first.",
-       u8"サンプリング周波数が違います: 44,100 Hz と 48,000 Hz。"
+       "Input 1 is at 44,100 Hz and input 2 at 48,000 Hz; resample one first.",
+       u8"入力 1 のサンプリング周波数は 44,100 Hz、入力 2 は 48,000 Hz です。"
        u8"どちらかをリサンプリングしてから合成してください。"},
+      // What only --any-pcm takes, of one input and of both.
+      {{WavReason::kPlainMisses, 0, 0, 0x81, ""},
+       "Input 2 is 24-bit, in the extensible form (0xFFFE) that sox and "
+       "ffmpeg write.",
+       u8"入力 2 は 24 ビット・sox や ffmpeg が書く拡張形式 (0xFFFE) です。"},
+      {{WavReason::kPlainMisses, 0, 0x84, 0x10, ""},
+       "Input 1 is 32-bit float, in the extensible form (0xFFFE) that sox "
+       "and ffmpeg write; input 2 is mono.",
+       u8"入力 1 は 32 ビット浮動小数点・sox や ffmpeg が書く拡張形式 "
+       u8"(0xFFFE)、入力 2 はモノラルです。"},
+      {{WavReason::kPlainMisses, 0, 0x2a, 0x48, ""},
+       "Input 1 is 32-bit integer, 64-bit float, in the RF64 form; input 2 "
+       "is 64-bit float, in the BW64 form.",
+       u8"入力 1 は 32 ビット整数・64 ビット浮動小数点・RF64 形式、入力 2 は "
+       u8"64 ビット浮動小数点・BW64 形式です。"},
       {{WavReason::kBits, 1, 24, 0, ""},
        "Input 1 is 24-bit; duvox merges 8- and 16-bit files: convert it to "
        "16-bit first.",

@@ -172,6 +172,7 @@ int wavFmtChunkRead(std::FILE* file, std::uint32_t size,
   info->byteRate = wavLe32Get(body + 8);
   info->bitsPerSample = wavLe16Get(body + 14);
   info->sampleFormat = format;
+  info->extensible = wavLe16Get(body) == kWavTagExtensible;
   return 0;
 }
 
@@ -249,6 +250,7 @@ int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
     wavReasonSet(WavReason::kNotRiff, 0, 0, 0, wavTagGet(riff));
     return -1;
   }
+  std::memcpy(info->form, riff, 4);
 
   // Every chunk is reported; the last "fmt " and the last "data" set the
   // fields. Sizes are unsigned and positions 64-bit, so the next header
@@ -323,4 +325,29 @@ int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
   wavPrint(stdout, kTextPlayTime,
            byteRate > 0 ? static_cast<double>(info->dataSize) / byteRate : 0.0);
   return 0;
+}
+
+unsigned wavPlainMissesGet(const WavInfo& info) {
+  unsigned misses = 0;
+  switch (info.sampleFormat) {
+    case WavSampleFormat::kS24:
+      misses |= kWavMissBits24;
+      break;
+    case WavSampleFormat::kS32:
+      misses |= kWavMissBits32;
+      break;
+    case WavSampleFormat::kF32:
+      misses |= kWavMissFloat32;
+      break;
+    case WavSampleFormat::kF64:
+      misses |= kWavMissFloat64;
+      break;
+    default:
+      break;
+  }
+  if (info.channels == 1) misses |= kWavMissMono;
+  if (std::memcmp(info.form, "RF64", 4) == 0) misses |= kWavMissRf64;
+  if (std::memcmp(info.form, "BW64", 4) == 0) misses |= kWavMissBw64;
+  if (info.extensible) misses |= kWavMissExtensible;
+  return misses;
 }

@@ -19,7 +19,29 @@ struct WavInfo {
   std::uint32_t byteRate = 0;   // as the file declares it
   std::int64_t dataOffset = 0;  // first sample byte
   WavSampleFormat sampleFormat = WavSampleFormat::kNone;  // once accepted
+  // How the file is made, as far as the plain mode cares: its form
+  // ("RIFF", "RF64" or "BW64") and whether its "fmt " chunk is the
+  // extensible one (format tag 0xFFFE).
+  char form[5] = "RIFF";
+  bool extensible = false;
 };
+
+// What makes a file that --any-pcm takes one the plain mode refuses, as
+// bits of wavPlainMissesGet's answer.
+enum WavPlainMiss : unsigned {
+  kWavMissBits24 = 1u << 0,    // 24-bit integers
+  kWavMissBits32 = 1u << 1,    // 32-bit integers
+  kWavMissFloat32 = 1u << 2,   // 32-bit floats
+  kWavMissFloat64 = 1u << 3,   // 64-bit floats
+  kWavMissMono = 1u << 4,      // one channel
+  kWavMissRf64 = 1u << 5,      // an RF64 file
+  kWavMissBw64 = 1u << 6,      // a BW64 file
+  kWavMissExtensible = 1u << 7,  // the extensible "fmt " chunk
+};
+
+// What in `info`, an input that --any-pcm took, the plain mode does not
+// take (stereo 8 or 16-bit PCM in a RIFF file): kWavMiss bits, 0 for none.
+unsigned wavPlainMissesGet(const WavInfo& info);
 
 // Bytes per frame (one sample of every channel), from the declared sample
 // size: for an accepted input, its sample format's bytes per channel.

@@ -1,10 +1,12 @@
 """The page as it is seen, at a desktop's 1280x900 and a phone's 390x844
 (Chromium as a phone, with touch; Firefox and WebKitGTK with their
-windows that size, WebKitGTK's no narrower than it can be): where a run
-ends, the end line is in the window without the test scrolling, and
-after a success the Download link too; the player is never shown before
-it knows the output's length; nothing is wider than the window at any
-moment of a run; every control is at least 44 px in its smaller
+windows that size, WebKitGTK's no narrower than it can be): at the first
+load the Merge button is in the window, and stays there once the page
+has said what it has to about the browser; where a run ends, the end
+line is in the window without the test scrolling, and after a success
+the Download link too; the player is never shown before it knows the
+output's length unless the page says the length beside it; nothing is
+wider than the window at any moment of a run; every control is at least 44 px in its smaller
 dimension; duvox's report keeps a terminal's columns (each character one
 cell or two, by a rule computed here from Python's own code page 932 and
 Unicode tables), names in Japanese, with ×, in Greek and in Hangul among
@@ -109,13 +111,16 @@ return arguments[0].map((id) => {
 """
 
 # Whether the visible player is ready: it can play, or it knows the
-# output's length and has stopped loading.
+# output's length and has stopped loading; or whether the page says the
+# output's length beside it (where a player takes long to know it).
 PLAYER_STATE = """
 const p = document.getElementById('player');
 const shown = !p.closest('[hidden]') && getComputedStyle(p).visibility !== 'hidden' &&
               p.getClientRects().length > 0;
+const length = document.getElementById('playerlength');
 return {shown, ready: p.readyState >= 3 || (p.readyState >= 1 && p.networkState === 1),
-        state: [p.readyState, p.networkState], duration: p.duration};
+        state: [p.readyState, p.networkState], duration: p.duration,
+        said: !length.hidden && length.textContent};
 """
 
 
@@ -240,6 +245,24 @@ class Layout:
 
     # ---- the cases
 
+    def first_load(self):
+        """The page as it first loads at this size: the Merge button in the
+        window without a scroll, and still there once the Worker is ready
+        and the page has said what it has to about the browser (WebKitGTK:
+        the output kept in memory); nothing wider than the window."""
+        self.b.open(self.suite.url)
+        before = self.b.js(WHERE, "merge")
+        wait(lambda: self.b.js("return document.documentElement.dataset.ways || ''"), 30)
+        time.sleep(1)
+        check(self.b.js("return scrollY") == 0, "the page scrolled by itself")
+        at = self.b.js(WHERE, "merge")
+        check(self.whole(at), "Merge is not in the window: " + self.said(at))
+        check(abs(at["top"] - before["top"]) < 1,
+              f"Merge moved from {before['top']:.0f} to {at['top']:.0f} px as the page "
+              "said what it had to")
+        width = self.b.js("return [document.documentElement.scrollWidth, innerWidth]")
+        check(width[0] <= width[1], f"the page is {width[0]} px wide in a window of {width[1]}")
+
     def done(self):
         """A merge long enough to sample (sparse inputs of 60 and 36 MB):
         the page never wider than the window; at its end the end line and
@@ -266,8 +289,13 @@ class Layout:
         while time.monotonic() < deadline:
             states.append(self.b.js(PLAYER_STATE))
             time.sleep(0.05)
-        early = [s for s in states if s["shown"] and (not s["ready"] or not s["duration"])]
-        check(not early, f"the player is shown before it is ready: {early[:2]}")
+        early = [s for s in states if s["shown"] and (not s["ready"] or not s["duration"])
+                 and not s["said"]]
+        check(not early, f"the player is shown before it is ready, its length unsaid: {early[:2]}")
+        said = [s["said"] for s in states if s["said"]]
+        if said:
+            print(f"  {self.b.engine}: the player shown before it knew the length, "
+                  f"beside it: {said[-1]!r}", flush=True)
         self.in_window("result", "download")
         check(self.b.focused_id() != "download", "the output took the focus")
         self.controls(["download"])
@@ -384,6 +412,8 @@ class Layout:
                 label = f"layout {width}x{height}" + (" (phone, touch)" if phone and
                                                       s.browser.engine == "chromium" else "")
                 s.case(f"{label}: size", self.resize, width, height, phone)
+                # (At the size the window took, where it is another.)
+                s.case(f"{label}: first load: Merge in view, nothing wider", self.first_load)
                 if self.size is None or self.size[:2] != (width, height):
                     continue
                 s.case(f"{label}: done: the end line and Download in sight, no overflow, "

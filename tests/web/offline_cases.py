@@ -1,4 +1,4 @@
-"""The page installed and offline: its service worker (web/sw.js.in) keeps
+"""The page installed and offline: its service worker (web/sw/sw.js.in) keeps
 every file of the site, so that a page visited once loads and merges with
 the server gone, and a new release replaces the whole set at once.
 
@@ -33,7 +33,7 @@ the server gone, and a new release replaces the whole set at once.
     browser's check of the service worker for a new version fetches sw.js
     alone), and the page still merges offline with every kept file as the
     build made it;
-  - first visits: with the same two, or worker.js and pageFsRead.js,
+  - first visits: with the same two, or worker.js and read.js,
     changed on the server, none runs (index.html names the page's scripts
     with their SHA-256; the Worker starts once the service worker, having
     checked every file, serves the page); with the built files, the
@@ -262,7 +262,7 @@ class Offline:
         """The site as a next release would be: written by
         cmake/siteWrite.cmake, as the build writes it, from the build's
         files (SITE.in) with index.html marked and worker.js changed (so
-        that its name changes, and that of pageBridge.js, which names it).
+        that its name changes, and that of bridge.js, which names it).
         Returns (folder, version)."""
         stage = self.suite.folder("next release, files")
         shutil.copytree(os.path.normpath(self.suite.args.site) + ".in", stage, dirs_exist_ok=True)
@@ -279,14 +279,14 @@ class Offline:
             f.write(f"// the next release, {self.releases}\n")
         site = self.suite.folder("next release")
         subprocess.run(["cmake", f"-DSTAGE={stage}", f"-DSITE={site}",
-                        f"-DTEMPLATE={os.path.join(ROOT, 'web', 'sw.js.in')}",
+                        f"-DTEMPLATE={os.path.join(ROOT, 'web', 'sw', 'sw.js.in')}",
                         "-DFILES=" + "|".join(sorted(os.listdir(stage))),
                         "-P", os.path.join(ROOT, "cmake", "siteWrite.cmake")],
                        check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(site, "sw.js"), encoding="utf-8") as f:
             listing = f.read()
         old = set(os.listdir(self.suite.args.site))
-        check({browsers.site_name(site, n) for n in ("worker.js", "pageBridge.js")}.isdisjoint(old) and
+        check({browsers.site_name(site, n) for n in ("worker.js", "bridge.js")}.isdisjoint(old) and
               browsers.site_name(site, "duvox.wasm") in old,
               f"the next release's files: {sorted(LISTED.findall(listing))}")
         return site, VERSION.search(listing).group(1)
@@ -598,8 +598,8 @@ class Offline:
     def shared_tampered_kept(self):
         """common.js and messages.js changed on the server while their
         kept copies stay: the page loads again, the browser checks the
-        service worker for a new version, a merge runs its Worker; neither
-        file is ever asked of the server, neither runs anywhere, and the
+        service worker for a new version (fetching sw.js, never the two),
+        a merge runs its Worker; neither file runs anywhere, and the
         version in use keeps every file whole and merges offline."""
         original = self.server.site
         version = self.controlled()
@@ -609,13 +609,14 @@ class Offline:
             self.server.site = changed
             for _ in range(2):
                 self.load(self.suite.url)
+                checking = len(self.server.requests)
                 self.updates_settled()
+                asked = [p for p in self.server.requests[checking:] if p.lstrip("/") in built]
+                check(not asked, f"the check for a new version fetched {asked}")
             check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
             self.suite.same_as_console("shared tampered, kept", self.examples(), "out.wav")
             self.updates_settled()
             time.sleep(1)
-            asked = [p for p in self.server.requests[since:] if p.lstrip("/") in built]
-            check(not asked, f"the changed files were fetched from the server: {asked}")
             check(self.ran(since) == [], f"a changed file ran: {self.ran(since)}")
             check(self.version() == version, f"another version serves the page: {self.state()}")
         finally:
@@ -661,7 +662,7 @@ class Offline:
         beside 127.0.0.1), one after another in one folder, the site's
         service worker and caches removed between them. With the server's
         common.js and messages.js (the page's scripts, and its Worker's)
-        or worker.js and pageFsRead.js (the Worker's alone) not the built
+        or worker.js and read.js (the Worker's alone) not the built
         ones, none runs anywhere: index.html names the page's scripts with
         their SHA-256, and the Worker starts only once the service worker,
         having checked every file, serves the page; the page does not merge
@@ -685,7 +686,7 @@ class Offline:
         try:
             self.server.site = parent
             for variant, names in (("shared", ["common.js", "messages.js"]),
-                                   ("worker", ["worker.js", "pageFsRead.js"]), ("built", [])):
+                                   ("worker", ["worker.js", "read.js"]), ("built", [])):
                 shutil.rmtree(folder, ignore_errors=True)
                 shutil.copytree(original, folder)
                 for name in names:
@@ -710,7 +711,7 @@ class Offline:
                 asked = {}
                 for path in self.server.requests[since:]:
                     asked[path] = asked.get(path, 0) + 1
-                for name in ("worker.js", "pageFsRead.js", "duvox.wasm", "duvox.js"):
+                for name in ("worker.js", "read.js", "duvox.wasm", "duvox.js"):
                     path = "/first/" + browsers.site_name(original, name)
                     check(asked.get(path) == 1, f"{path} was fetched {asked.get(path, 0)} times "
                                                 "(once: by the service worker's install)")

@@ -290,7 +290,9 @@ class Suite:
             os.remove(path)
             check(self.reason() is None, f"a merge that went through says why not: {self.reason()}")
         else:
-            check(not self.browser.attr("download", "href"), "a failed run offers a download")
+            # Nothing new: at most the last good output, as the previous result.
+            check(not self.browser.attr("download", "href") or self.browser.visible("previous"),
+                  "a failed run offers a download of its own")
         return notice
 
     # -- tables
@@ -336,15 +338,22 @@ class Suite:
             ("16-bit mono with longer 24-bit stereo", {
                 "voice.wav": w.riff(w.fmt(16, 1), w.chunk(b"data", w.samples(1500, 16, 21, 1))),
                 "music.wav": w.riff(w.fmt(24, 2), w.chunk(b"data", w.samples(4000, 24, 22, 2)))},
-             "Input 2 is 24-bit; duvox merges 8- and 16-bit files: convert it to 16-bit first." + TAKE_EN,
-             "入力 2 は 24 ビットです。duvox が合成するのは 8 ビットと 16 ビットのファイルです。"
-             "16 ビットに変換してから合成してください。" + TAKE_JA),
+             "Input 1 is mono; input 2 is 24-bit." + TAKE_EN,
+             "入力 1 はモノラル、入力 2 は 24 ビットです。" + TAKE_JA),
+            # The 24-bit stereo file sox writes, in the extensible form.
+            ("24-bit stereo, extensible, with shorter 16-bit mono", {
+                "sox24.wav": w.riff(w.fmt(24, 2, tag=0xFFFE, extra=EXTENSIBLE_PCM24),
+                                    w.chunk(b"data", w.samples(3000, 24, 25, 2))),
+                "mono.wav": w.riff(w.fmt(16, 1), w.chunk(b"data", w.samples(1000, 16, 26, 1)))},
+             "Input 1 is 24-bit, in the extensible form (0xFFFE) that sox and ffmpeg write; "
+             "input 2 is mono." + TAKE_EN,
+             "入力 1 は 24 ビット・sox や ffmpeg が書く拡張形式 (0xFFFE)、入力 2 はモノラルです。"
+             + TAKE_JA),
             ("32-bit float stereo with longer 32-bit mono", {
                 "float.wav": w.riff(float_fmt, w.chunk(b"data", floats(1200 * 2, 23))),
                 "long32.wav": w.riff(w.fmt(32, 1), w.chunk(b"data", w.samples(3000, 32, 24, 1)))},
-             "Input 1 is in format 0x0003, not PCM (0x0001); convert it to PCM first." + TAKE_EN,
-             "入力 1 の形式は 0x0003 で、PCM (0x0001) ではありません。PCMに変換してから合成してください。"
-             + TAKE_JA),
+             "Input 1 is 32-bit float; input 2 is 32-bit integer, mono." + TAKE_EN,
+             "入力 1 は 32 ビット浮動小数点、入力 2 は 32 ビット整数・モノラルです。" + TAKE_JA),
         ]
         for label, files, en, ja in cases:
             self.case(f"every PCM format: {label}", self.any_pcm_pair, label, files, en, ja)
@@ -415,8 +424,8 @@ class Suite:
         cases = [
             ("not stereo", {"mono.wav": w.riff(w.fmt(16, 1), w.chunk(b"data", w.samples(100, 16, 1, 1))),
                             "b.wav": good},
-             "Input 1 is mono; duvox merges stereo files." + TAKE_EN,
-             "入力 1 はモノラルです。duvox が合成するのはステレオのファイルです。" + TAKE_JA),
+             "Input 1 is mono." + TAKE_EN,
+             "入力 1 はモノラルです。" + TAKE_JA),
             ("fewer than 12 bytes", {"short.wav": b"RIFF\4\0\0\0WA", "b.wav": good},
              "Input 1 ends too soon: the file is cut short or damaged.",
              "入力 1 は途中で終わっています。ファイルが切れているか、壊れています。"),
@@ -427,9 +436,8 @@ class Suite:
              "Input 2 is a WAV file of the RIFX kind; duvox reads RIFF WAV files.",
              "入力 2 は RIFX 形式のWAVファイルです。duvox が読むのは RIFF 形式のWAVファイルです。"),
             ("RF64", {"a.wav": rf64(w.samples(300)), "b.wav": good},
-             "Input 1 is a WAV file of the RF64 kind; duvox reads RIFF WAV files." + TAKE_EN,
-             "入力 1 は RF64 形式のWAVファイルです。duvox が読むのは RIFF 形式のWAVファイルです。"
-             + TAKE_JA),
+             "Input 1 is in the RF64 form." + TAKE_EN,
+             "入力 1 は RF64 形式です。" + TAKE_JA),
             ("fmt shorter than 16", {"a.wav": w.riff(w.chunk(b"fmt ", b"\1\0\2\0"),
                                                      w.chunk(b"data", b"")), "b.wav": good},
              "Input 1 is damaged: its format chunk ('fmt ') is too short.",
@@ -444,12 +452,12 @@ class Suite:
              "Input 1 is in format 0x0003, not PCM (0x0001); convert it to PCM first.",
              "入力 1 の形式は 0x0003 で、PCM (0x0001) ではありません。PCMに変換してから合成してください。"),
             ("24-bit", {"a.wav": w.riff(w.fmt(24), w.chunk(b"data", b"")), "b.wav": good},
-             "Input 1 is 24-bit; duvox merges 8- and 16-bit files: convert it to 16-bit first." + TAKE_EN,
-             "入力 1 は 24 ビットです。duvox が合成するのは 8 ビットと 16 ビットのファイルです。"
-             "16 ビットに変換してから合成してください。" + TAKE_JA),
+             "Input 1 is 24-bit." + TAKE_EN,
+             "入力 1 は 24 ビットです。" + TAKE_JA),
             ("rates differ", {"a.wav": good, "b.wav": w.stereo(100, 16, 11025)},
-             "The rates differ: 8,000 and 11,025 Hz; resample one first.",
-             "サンプリング周波数が違います: 8,000 Hz と 11,025 Hz。どちらかをリサンプリングしてから合成してください。"),
+             "Input 1 is at 8,000 Hz and input 2 at 11,025 Hz; resample one first.",
+             "入力 1 のサンプリング周波数は 8,000 Hz、入力 2 は 11,025 Hz です。"
+             "どちらかをリサンプリングしてから合成してください。"),
             ("bits differ", {"a.wav": good, "b.wav": w.stereo(100, 8)},
              "The sample sizes differ: 16 and 8 bits; convert one first." + TAKE_EN,
              "サンプルのビット数が違います: 16 ビットと 8 ビット。どちらかを変換してから合成してください。" + TAKE_JA),
@@ -807,7 +815,7 @@ class Suite:
             (mine if url.startswith(tuple(o + "/" for o in self.origins)) else strangers).add(url)
         check(mine, "the net log shows no request from the page")
         check(not strangers, f"requests to other origins: {sorted(strangers)}")
-        print(f"  the page requested {len(mine)} addresses, all at {" or ".join(self.origins)}: "
+        print(f"  the page requested {len(mine)} addresses, all at {' or '.join(self.origins)}: "
               + " ".join(sorted(u[len(self.server.origin):] for u in mine)), flush=True)
 
     def run(self):
@@ -873,6 +881,13 @@ def floats(count, seed):
         value = (value * 1103515245 + 12345) & 0x7FFFFFFF
         out += struct.pack("<f", (value / 0x3FFFFFFF) - 1.0)
     return bytes(out)
+
+
+# The extension of an extensible "fmt " chunk of 24-bit stereo PCM, as sox
+# writes it: its size, the valid bits, the channel mask (left, right) and
+# the PCM sub-format's GUID.
+EXTENSIBLE_PCM24 = (b"\x16\x00" + (24).to_bytes(2, "little") + (3).to_bytes(4, "little")
+                    + bytes.fromhex("0100000000001000800000aa00389b71"))
 
 
 def rf64(data):

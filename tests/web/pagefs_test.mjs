@@ -1,6 +1,8 @@
-// The page's file system under node: its emscripten glue (web/pageFs.js,
-// inside duvox_pagefs.js), its reading (web/pageFsRead.js) and its sinks
-// (web/pageFsSinks.js), the last two loaded here as the Worker loads them.
+// The page's file system under node: its emscripten glue
+// (web/worker/fsLibrary.js, inside duvox_pagefs.js), its reading
+// (web/worker/read.js) and its sinks (web/worker/sinks.js), the last two
+// imported here as the Worker imports them, with duvox called as the
+// Worker calls it (web/worker/calls.js).
 //
 // Against the console tool: duvox built for node with that file system
 // (duvox_pagefs.js) runs main once per case, as the page's Worker does, on
@@ -30,8 +32,6 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {createRequire} from 'node:module';
-import {fileURLToPath} from 'node:url';
-import vm from 'node:vm';
 import {MessageChannel} from 'node:worker_threads';
 
 const [modulePath, duvoxArg, ...seedDirs] = process.argv.slice(2);
@@ -41,14 +41,10 @@ if (!modulePath || !duvoxArg) {
   process.exit(2);
 }
 
-// The page's reading and sinks, as plain scripts for a Worker: they set
-// self.duvoxRead and self.duvoxSinks, which pageFs.js uses.
-globalThis.self ??= globalThis;
-for (const name of ['pageFsRead.js', 'pageFsSinks.js']) {
-  const file = fileURLToPath(new URL(`../../web/${name}`, import.meta.url));
-  vm.runInThisContext(fs.readFileSync(file, 'utf8'), {filename: file});
-}
-const {duvoxRead: Read, duvoxSinks: Sinks} = globalThis;
+// The page's reading, sinks and calls into duvox, the Worker's own modules.
+const Read = await import('../../web/worker/read.js');
+const Sinks = await import('../../web/worker/sinks.js');
+const Calls = await import('../../web/worker/calls.js');
 
 // The reading Worker's side and duvox's, joined as a Worker and the Worker
 // that started it are: each message comes in a task of its own, and a
@@ -207,28 +203,13 @@ const M = await require(path.resolve(modulePath))({
 });
 const PAGEFS = M.PAGEFS;
 
-function cStrings(strings) {
-  const pointers = strings.map((text) => {
-    const bytes = new TextEncoder().encode(text + '\0');
-    const at = M._malloc(bytes.length);
-    M.HEAPU8.set(bytes, at);
-    return at;
-  });
-  return {pointers, free: () => pointers.forEach((at) => M._free(at))};
-}
-
+// main, as the Worker runs it; standard output is flushed after it (a
+// pipe here, and main returns without the runtime's exit flushing it).
 async function mainRun(args) {
-  const strings = cStrings(['duvox', ...args]);
-  const argv = M._malloc(4 * (strings.pointers.length + 1));
-  strings.pointers.forEach((at, i) => { M.HEAPU32[argv / 4 + i] = at; });
-  M.HEAPU32[argv / 4 + strings.pointers.length] = 0;
   try {
-    return await M.ccall('main', 'number', ['number', 'number'],
-                         [strings.pointers.length, argv], {async: true});
+    return await Calls.mainRun(M, args);
   } finally {
     M._fflush(0);
-    M._free(argv);
-    strings.free();
   }
 }
 
@@ -293,7 +274,7 @@ async function pageRun(folder, inputs, outName, {read, window, sink, remote}) {
   M.FS.mkdir(dir);
   const mounted = M.FS.mount(PAGEFS, {
     inputs: [{name: inputs[0], file: files[0]}, {name: inputs[1], file: files[1]}],
-    output: sink, read, window, reader: remote,
+    output: sink, read, window, reader: remote, open: Read.open,
   }, dir);
   M.FS.chdir(dir);
   let status;
@@ -301,7 +282,8 @@ async function pageRun(folder, inputs, outName, {read, window, sink, remote}) {
   try {
     status = await mainRun([inputs[0], inputs[1], outName]);
     // The plain line the Worker asks for after a run, in English.
-    reason = M.ccall('duvoxReasonGet', 'string', ['number'], [1]);
+    const said = Calls.reasonGet(M);
+    reason = said ? said.en : '';
   } finally {
     if (remote) remote.release();
     M.FS.chdir('/');
@@ -526,7 +508,7 @@ try {
       inputs: [{name: 'a.wav', file: liar},
                {name: 'b.wav', file: Object.assign(await fs.openAsBlob(path.join(c.folder, c.in2)),
                                                    {name: c.in2})}],
-      output: Sinks.memory(1 << 20), reader: remote,
+      output: Sinks.memory(1 << 20), reader: remote, open: Read.open,
       // (Read as slices, a window at a time, for the failure to strike
       // part way.)
       read: cutAt === null ? 'slices' : 'byob',

@@ -5,7 +5,11 @@ downloaded output, for every sample format the output can hold, short
 outputs read whole and long ones a span of each column (and, in Chromium,
 written through each kind of sink the envelope is gathered from); each
 recording in a channel (the right holds two) is drawn at the gain its
-points call for; the labels are at least 11 px high,
+points call for; of two inputs with as many whole frames, the one the
+merge takes as the longer (a partial frame more) is drawn as the longer;
+the close-up of a shorter input that ends nearly silent draws it at its
+whole-output gain and says it is nearly silent there;
+the labels are at least 11 px high,
 at the window's size and, in Chromium, on a phone (390 x 844, touch) where
 nothing in the picture is wider than its box.
 
@@ -18,7 +22,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wavfiles as w  # noqa: E402
 
-# The envelope's columns and the bytes read for it at most (web/picture.js).
+# The envelope's columns and the bytes read for it at most (web/worker/pictureGather.js).
 COLUMNS = 800
 OVERVIEW_BYTES = 4 << 20
 GAIN_MOST = 24
@@ -223,6 +227,57 @@ class Pictures:
                 self.envelope_through, "the other sinks are forced in Chromium", way, label,
                 {"first.wav": first, "second.wav": second}, options, subtype)
 
+    def tie(self):
+        """Two inputs of as many whole frames, the second with two bytes
+        of a frame more: the merge takes the second as the longer (its left
+        channel on the left, its own right channel after the first ends),
+        and so does the picture."""
+        frames = 3000
+        first = wav("s16", 2, frames, 0.5, 15)
+        second = wav("s16", 2, frames, 0.2, 16)
+        # The second's data chunk with two bytes more (RIFF size and pad kept right).
+        body = second[44:] + b"\x01\x02"
+        second = w.riff(w.fmt(16, 2, 8000), w.chunk(b"data", body))
+        self.suite.same_as_console("picture: a tie", {"first.wav": first, "second.wav": second},
+                                   "out.wav")
+        # The close-up's rows: the longer input, the shorter, the output.
+        rows = self.b.js("return Array.from(document.querySelectorAll("
+                         "'#picture .pic-closeup .pic-name'), (e) => e.textContent)")
+        check(rows == ["second.wav", "first.wav", "out.wav"], f"the close-up's rows: {rows}")
+
+    def quiet_end(self):
+        """A shorter input whose last 600 frames are a few least steps: the
+        close-up around where it ends draws each recording at the gain its
+        peak over the whole output calls for (as the overview does), not
+        at the stretch's own, and says that the shorter is nearly silent
+        there."""
+        import numpy as np
+        import soundfile
+        rate = 8000
+        t = np.arange(4000)
+        loud = 0.5 * np.sin(2 * np.pi * 330 * t / rate)
+        tail = np.where(t >= 3400, np.sign(np.sin(2 * np.pi * 50 * t / rate)) * 3 / 32768, loud)
+        short = w.riff(w.fmt(16, 2, rate), w.chunk(b"data", pcm(np.stack([tail, tail], 1).reshape(-1), "s16")))
+        long_ = wav("s16", 2, 12000, 0.4, 17, rate)
+        self.suite.same_as_console("picture: a quiet end", {"long.wav": long_, "short.wav": short},
+                                   "out.wav")
+        path = self.b.download("out.wav")
+        data, _ = soundfile.read(path, dtype="float64", always_2d=True)
+        os.remove(path)
+        cut = 4000
+        long_peak = max(np.abs(data[:, 0]).max(), np.abs(data[cut:, 1]).max())
+        short_peak = np.abs(data[:cut, 1]).max()
+        want = f"{gain_of(long_peak)} {gain_of(short_peak)}"
+        shown = self.b.js("""const v = document.querySelector('#picture .pic-closeup');
+            return v && {gain: v.dataset.gain, quiet: Array.from(v.querySelectorAll('.pic-quiet'),
+                                                                 (e) => e.textContent)};""")
+        check(shown and shown["gain"] == want,
+              f"the close-up is drawn at {shown and shown['gain']}, not {want} (the recordings' "
+              f"peaks {long_peak:.4f} and {short_peak:.4f})")
+        check(len(shown["quiet"]) == 1 and "nearly silent here" in shown["quiet"][0]
+              and "ほぼ無音" in shown["quiet"][0],
+              f"the close-up's lines on quiet recordings: {shown['quiet']}")
+
     def envelope_through(self, way, *args):
         try:
             self.b.open(self.suite.url + "?test-write=" + way)
@@ -270,6 +325,9 @@ class Pictures:
     def run(self):
         self.b.open(self.suite.url)
         self.formats()
+        self.suite.case("picture: of two inputs with as many whole frames, the longer is the "
+                        "merge's", self.tie)
+        self.suite.case("picture: a quiet end is drawn quiet in the close-up", self.quiet_end)
         self.suite.case("picture: labels at least 11 px" +
                         (", at the window's size and at 390 px" if self.b.engine == "chromium"
                          else " at the window's size"), self.labels)

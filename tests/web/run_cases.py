@@ -240,8 +240,10 @@ class Runs:
         self.next_merge_works("late output")
 
     def refused_keeps(self):
-        """A merge the page refuses keeps the last good output: offered,
-        stored, and the bytes it was."""
+        """The last good output stays offered, stored and byte for byte
+        what it was, marked as the previous result, after a merge the page
+        refuses, one duvox refuses and one cancelled part way; the next
+        merge that goes through replaces it, and Remove lets it go."""
         self.open()
         files = self.small_pair("refused keeps")
         self.b.pick(*files, "out.wav")
@@ -249,14 +251,52 @@ class Runs:
         check((end, exit_) == ("exit", 0), f"the merge ended {end!r} {exit_}: {notice}")
         with open(self.b.download("out.wav"), "rb") as f:
             first = f.read()
+        check(not self.b.visible("previous"), "a fresh output is called the previous one")
         stored = self.outputs()
-        self.b.pick(*files, "a/out.wav")
-        end, _, _, notice = self.suite.merge()
-        check(end == "refused", f"the run ended {end!r}: {notice}")
-        check(self.b.attr("download", "href"), "the last good output is no longer offered")
-        check(self.outputs() == stored, f"stored: {self.outputs()}, before the refusal {stored}")
-        with open(self.b.download("out.wav"), "rb") as f:
-            check(f.read() == first, "the output offered is not the last good one")
+        folder = self.suite.folder("refused keeps, mono")
+        mono = w.write(folder, "mono.wav",
+                       w.riff(w.fmt(16, 1), w.chunk(b"data", w.samples(100, 16, 1, 1))))
+        size = 200_000_000 if self.memory_way() else 2_000_000_000
+        long_, short = self.big_pair("refused keeps, cancel", size, size // 2)
+
+        def page_refuses():
+            self.b.pick(*files, "a/out.wav")
+            end, _, _, notice = self.suite.merge()
+            check(end == "refused", f"the run ended {end!r}: {notice}")
+
+        def duvox_refuses():
+            self.b.pick(files[0], mono, "out2.wav")
+            end, exit_, _, notice = self.suite.merge()
+            check((end, str(exit_)) == ("exit", "-1"), f"the run ended {end!r} {exit_}: {notice}")
+
+        def cancelled():
+            self.b.pick(short, long_, "out3.wav")
+            wait(lambda: self.b.js("return !document.getElementById('merge').disabled"), 30,
+                 "the merge button stays disabled")
+            self.b.click("merge")
+            wait(lambda: self.b.visible("progress") or self.ended(), 60, "no progress")
+            check(not self.ended(), f"the merge ended ({self.ended()}) before it could be cancelled")
+            self.b.click("cancel")
+            wait(self.ended, 30, "Cancel did not end the run")
+            check(self.ended() == "cancelled", f"the run ended {self.ended()!r}")
+
+        for what, ending in (("the page's refusal", page_refuses), ("duvox's refusal", duvox_refuses),
+                             ("Cancel", cancelled)):
+            ending()
+            check(self.b.attr("download", "href") and self.b.visible("output"),
+                  f"after {what}, the last good output is no longer offered")
+            check(self.b.visible("previous"), f"after {what}, the output is not called the previous one")
+            if stored is not None:
+                wait(lambda: self.outputs() == stored, 30,
+                     f"after {what}, stored: {self.outputs()}, before {stored}")
+            with open(self.b.download("out.wav"), "rb") as f:
+                check(f.read() == first, f"after {what}, the output offered is not the last good one")
+        # A merge that goes through replaces it; Remove lets it go.
+        self.next_merge_works("refused keeps")
+        check(not self.b.visible("previous"), "the new output is called the previous one")
+        self.b.click("remove")
+        self.nothing_offered("removed")
+        self.nothing_stored("after Remove")
 
     def no_room_at_load(self):
         """Storage with no room when the page loads: the page still writes
@@ -314,8 +354,9 @@ class Runs:
             check(len(f.read()) == limit, "the output at the limit is not whole")
 
     def new_merge_empties_the_player(self):
-        """A new merge while the last output plays: the player stops and
-        lets go of it, and a failed merge leaves nothing to play."""
+        """A new merge while the last output plays: the player stops; a
+        failed merge leaves it the last good output to play, and the next
+        merge that goes through replaces it and lets the earlier one go."""
         self.open()
         folder = self.suite.folder("player")
         a = w.write(folder, "a.wav", w.stereo(80000, 16, seed=1))  # 10 s
@@ -351,14 +392,19 @@ class Runs:
             return {paused: player.paused, src: player.getAttribute('src'),
                     network: player.networkState, events: window.playerEvents};""")
         check(state["paused"], f"the player still plays: {state}")
-        check(not state["src"], f"the player keeps a source: {state}")
-        check(state["network"] == 0 and "emptied" in state["events"],
-              f"the player is not emptied: {state}")
-        revoked = self.b.js("return window.revoked;")
-        check(url in revoked, f"the last output's address {url} was not revoked: {revoked}")
-        self.nothing_offered("a failed merge after a good one")
-        self.nothing_stored("after a failed merge")
+        # The last good output stays to play, as the previous result.
+        check(state["src"] == url, f"the player let go of the last good output: {state}")
+        check(url not in self.b.js("return window.revoked;"),
+              "the last good output's address was revoked")
+        # The next merge that goes through replaces it, and lets it go.
         self.next_merge_works("player")
+        state = self.b.js("""
+            const player = document.getElementById('player');
+            return {src: player.getAttribute('src'), events: window.playerEvents};""")
+        check(state["src"] and state["src"] != url and "emptied" in state["events"],
+              f"the player still holds the earlier output: {state}")
+        revoked = self.b.js("return window.revoked;")
+        check(url in revoked, f"the earlier output's address {url} was not revoked: {revoked}")
 
     def picture_fails(self):
         """A picture that cannot be drawn costs the picture, not the
@@ -540,11 +586,15 @@ class Runs:
 
     def csp(self):
         """The page's own Content-Security-Policy: nothing but its own
-        files, no inline script or style, no plug-ins, forms or base."""
+        files, no inline script or style but its import map (by that
+        map's SHA-256), no fonts, plug-ins, frames, forms or base; the
+        manifest by default-src (manifest-src, which WebKitGTK logs as an
+        error it does not know, would say the same)."""
         want = {
-            "default-src": ["'none'"], "script-src": ["'self'"], "style-src": ["'self'"],
+            "default-src": ["'self'"], "script-src": ["'self'"], "style-src": ["'self'"],
             "img-src": ["'self'"], "media-src": ["'self'", "blob:"],
-            "worker-src": ["'self'"], "connect-src": ["'self'"], "manifest-src": ["'self'"],
+            "worker-src": ["'self'"], "connect-src": ["'self'"], "font-src": ["'none'"],
+            "object-src": ["'none'"], "frame-src": ["'none'"], "child-src": ["'none'"],
             "form-action": ["'none'"], "base-uri": ["'none'"],
         }
         self.open()
@@ -561,7 +611,15 @@ class Runs:
         for directive in filter(None, (d.strip() for d in content.split(";"))):
             name, *sources = directive.split()
             got[name.lower()] = sources
-        check(got == want, f"the policy is {content!r}")
+        maps = self.b.js("return Array.from(document.querySelectorAll('script'))"
+                         ".filter((s) => !s.src).map((s) => [s.type, s.textContent]);")
+        check(len(maps) == 1 and maps[0][0] == "importmap",
+              f"inline scripts other than one import map: {[m[0] for m in maps]}")
+        import base64
+        import hashlib
+        digest = base64.b64encode(hashlib.sha256(maps[0][1].encode()).digest()).decode()
+        want["script-src"] = ["'self'", f"'sha256-{digest}'"]
+        check(got == want, f"the policy is {content!r}, not {want}")
 
     def run(self):
         s = self.suite
@@ -571,7 +629,8 @@ class Runs:
         s.case("run: the reading Worker dies mid-merge", self.reader_fails)
         s.case("run: Cancel mid-merge", self.cancel)
         s.case("run: the page refuses (memory limit, '/')", self.refusals)
-        s.case("run: a refused merge keeps the last good output", self.refused_keeps)
+        s.case("run: a refused, failed or cancelled merge keeps the last good output",
+               self.refused_keeps)
         s.case("storage: an output that appears late and is held past 10 s goes", self.late_output)
         s.chromium_only("storage: no room at load still writes to storage", self.no_room_at_load,
                         "needs Chromium's quota override (DevTools protocol)")

@@ -1,7 +1,8 @@
-// The messages between the page (page.js, through pageBridge.js), its
-// Worker (worker.js) and the reading Worker (pageReader.js), written down
-// once; each loads this file and names each kind by it. (The reading
-// Worker's own messages with the page's Worker are pageFsRead.js's.)
+// The messages between the page (page.js, through bridge.js), its Worker
+// (worker.js) and the reading Worker (reader.js), written down once; each
+// imports MSG from this file and names each kind by it. (The reading
+// Worker's own messages with the page's Worker are read.js's.) It imports
+// nothing: the build puts its text into the service worker too.
 //
 // The page to its Worker:
 //   INIT     {type, force: {read, write, reader}, test: {fault, memoryLimit},
@@ -10,18 +11,21 @@
 //            switches; `probe` is the name the Worker's probe of the ways to
 //            write starts with (the page sweeps what a Worker gone mid-probe
 //            left by it); `reader`, whether the reading Worker
-//            (pageReader.js) is there to read the inputs: its messages
+//            (reader.js) is there to read the inputs: its messages
 //            then come and go as READING.
-//   RUN      {type, id, in1, in2, outName, store, anyPcm}
+//   RUN      {type, id, in1, in2, outName, store, options, suggest}
 //            a merge: the two File objects, the output's name, the name
 //            the output is stored under in the origin-private file system,
-//            and whether duvox runs with --any-pcm.
+//            the options duvox runs with, as its command line has them
+//            (['--any-pcm']), and those of the page's switches left off
+//            (END's `takenWith` says whether they would take the pair).
+//            The Worker knows no option: it passes them on to duvox.
 //   READER_FAILED  {type, message}   the reading Worker failed: the run
 //            under way fails to read, and the next ones read in the Worker.
 //
 // Between the Worker and the reading Worker, both ways, through the page
-// (pageBridge.js), which moves the buffer along:
-//   READING  {type, m}, where `m` is one of pageFsRead.js's messages; the
+// (bridge.js), which moves the buffer along:
+//   READING  {type, m}, where `m` is one of read.js's messages; the
 //            reading Worker sends and takes `m` as it is, the Worker in
 //            this wrapping. (Not a MessageChannel between the two: in
 //            Firefox, passing the windows by one made a merge of two
@@ -38,12 +42,14 @@
 //   TEXT         {type, id, stream, text}   a text as duvox wrote it (1, 2)
 //   PROGRESS     {type, id, line, done, total}   at most four a second
 //   END          {type, id, status, outputCreated, quotaExceeded, error,
-//                 output, picture, anyPcmTakes, reason}
+//                 output, picture, seconds, takenWith, reason}
 //                status: duvox's exit status, or null when it did not run
 //                (the storage would not make the output); output: the
-//                finished file, or null; picture: see picture.js;
-//                anyPcmTakes: the plain mode refused the pair for what the
-//                files hold, and --any-pcm would take it; reason: why duvox
+//                finished file, or null; picture: see pictureGather.js;
+//                seconds: the output's length, from duvox's plan, or null;
+//                takenWith: RUN's `suggest`, where duvox refused the pair
+//                for what the files hold and its options with those added
+//                would take it, else null; reason: why duvox
 //                ended without an output, in plain words ({ja, en}), or
 //                null (a merge that went through, or a failure the page
 //                says itself: error, quotaExceeded)
@@ -60,9 +66,7 @@
 //   UPDATING  sw -> page {type, name}: a file the page asked for is missing
 //             from the version's files and the server's copy is not the
 //             one that version was built with (a release on its way)
-'use strict';
-
-self.duvoxMessages = Object.freeze({
+export const MSG = Object.freeze({
   INIT: 'init',
   RUN: 'run',
   READER_FAILED: 'reader-failed',

@@ -1,7 +1,7 @@
 /**
  * The file system the page runs duvox on, mounted on one folder for one run
  * (an emscripten library: this is the glue between duvox's file calls and
- * the reading and the sinks, which are plain Worker scripts). It holds the
+ * the reading and the sinks, which are modules of the Worker's). It holds the
  * user's two input files, read from their File objects a window at a time
  * (never whole), and at most one output, created by duvox itself and handed
  * as it is written to a sink. So the memory a merge needs does not grow with
@@ -9,17 +9,18 @@
  *
  *   FS.mount(PAGEFS, {inputs: [{name, file}, ...], output: sink,
  *                     read: 'byob' | 'chunks' | 'slices',
- *                     window: {min, max, ahead}, reader}, dir)
+ *                     window: {min, max, ahead}, reader, open}, dir)
  *
- * (`reader`: the reading Worker's side in this one, pageFsRead.js's
- * remote(); without it the inputs are read in this Worker.)
+ * (`open`: read.js's open(), which reads each input a window at a time;
+ * `reader`: the reading Worker's side in this one, read.js's remote();
+ * without it the inputs are read in this Worker.)
  *
  * After the run, the mount's `state` tells whether the output was created
  * and why an input could not be read; the sink tells what failed in it.
  *
- * Uses: pageFsRead.js (self.duvoxRead: the inputs' windows and their read
- * ahead) and, through the sinks the Worker hands it, pageFsSinks.js; both
- * are loaded before duvox.js is (under node, by the test). Owns what only
+ * It reads through `open` (read.js: the inputs' windows and their read
+ * ahead) and writes through the sink the Worker hands it (sinks.js); the
+ * Worker, or under node the test, gives both. Owns what only
  * emscripten's runtime can do: the nodes, duvox's errno for what failed,
  * and the waits (Asyncify) while a window fills or a sink is busy.
  *
@@ -56,9 +57,8 @@ mergeInto(LibraryManager.library, {
         var node = PAGEFS.createNode(parent, parts[parts.length - 1],
                                      PAGEFS.FILE_MODE, mount);
         node.file = input.file;
-        node.input = globalThis.duvoxRead.open(input.file, {read: opts.read,
-                                                            window: opts.window,
-                                                            reader: opts.reader});
+        node.input = opts.open(input.file, {read: opts.read, window: opts.window,
+                                            reader: opts.reader});
         node.size = node.input.size;
       });
       return root;

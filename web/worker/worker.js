@@ -7,18 +7,19 @@
 //
 // The messages it takes and sends are in messages.js; the picture it makes
 // after a merge (its envelope gathered from the output's writes as they
-// pass) is picture.js's. duvox's file system is pageFs.js (inside
-// duvox.js), which reads the inputs with pageFsRead.js and writes through
-// the sinks of pageFsSinks.js; both load before duvox.js. The inputs are
-// read in a Worker of their own (pageReader.js), which the page starts
-// beside this one (INIT's `reader`) and whose messages it passes on
-// (READING): see pageFsRead.js for why.
-'use strict';
-
-importScripts('messages.js', 'common.js', 'picture.js', 'pageWays.js',
-              'pageFsRead.js', 'pageFsSinks.js');
-
-const MSG = self.duvoxMessages;
+// pass) is pictureGather.js's. duvox's file system is fsLibrary.js (inside
+// duvox.js), which reads the inputs through read.js's open() and writes
+// through the sinks of sinks.js. The inputs are read in a Worker of their
+// own (reader.js), which the page starts beside this one (INIT's `reader`)
+// and whose messages it passes on (READING): see read.js for why. It knows
+// no option of duvox's: a run's options pass through to duvox as they are.
+import {MSG} from '../shared/messages.js';
+import {sleep} from '../shared/common.js';
+import {mainRun, missesReasonGet, planGet, reasonGet} from './calls.js';
+import * as Picture from './pictureGather.js';
+import * as Read from './read.js';
+import * as Sinks from './sinks.js';
+import * as Ways from './ways.js';
 
 const decoder = new TextDecoder();  // the texts come as a UTF-8 terminal's
 let muted = false;                  // the picture's inspections say nothing
@@ -63,8 +64,7 @@ function memoryLimit() {
 
 function moduleGet() {
   if (!modulePromise) {
-    importScripts('duvox.js');
-    modulePromise = self.duvoxCreate({
+    modulePromise = import('./duvox.js').then((loaded) => loaded.default({
       duvoxConsole: (stream, bytes) => {
         if (!muted) post({type: MSG.TEXT, id: runId, stream, text: decoder.decode(bytes)});
       },
@@ -79,7 +79,7 @@ function moduleGet() {
       printErr: (text) => {
         if (!muted) post({type: MSG.TEXT, id: runId, stream: 2, text: text + '\n'});
       },
-    });
+    }));
   }
   return modulePromise;
 }
@@ -92,106 +92,42 @@ function inputNames(name1, name2) {
   return ['1/' + name1, '2/' + name2];
 }
 
-// Strings for a call into duvox, in its memory until `free` is called.
-function cStrings(M, strings) {
-  const encoder = new TextEncoder();
-  const pointers = strings.map((text) => {
-    const bytes = encoder.encode(text + '\0');
-    const at = M._malloc(bytes.length);
-    M.HEAPU8.set(bytes, at);
-    return at;
-  });
-  return {pointers, free: () => pointers.forEach((at) => M._free(at))};
-}
-
-// Runs duvox's main on `args` as the console runs it; resolves to its
-// exit status. Reads and writes may sleep in between (see pageFs.js).
-async function mainRun(M, args) {
-  const strings = cStrings(M, ['duvox'].concat(args));
-  const argv = M._malloc(4 * (strings.pointers.length + 1));
+// duvox's calls that write a report the page does not show (the picture's
+// plan, the question whether a switch left off would take a pair).
+async function quietly(call) {
+  muted = true;
   try {
-    strings.pointers.forEach((at, i) => {
-      M.HEAPU32[argv / 4 + i] = at;
-    });
-    M.HEAPU32[argv / 4 + strings.pointers.length] = 0;
-    return await M.ccall('main', 'number', ['number', 'number'],
-                         [strings.pointers.length, argv], {async: true});
-  } finally {
-    M._free(argv);
-    strings.free();
-  }
-}
-
-// What one input is, for the picture: duvox's own inspection in the mode
-// the run had (anyPcm: --any-pcm), with the report it writes left unshown.
-async function infoGet(M, name, anyPcm) {
-  const fields = M._malloc(6 * 8);
-  const strings = cStrings(M, [name]);
-  try {
-    muted = true;
-    const status = await M.ccall('duvoxInfoGet', 'number',
-                                 ['number', 'number', 'number'],
-                                 [strings.pointers[0], fields, anyPcm ? 1 : 0],
-                                 {async: true});
-    if (status !== 0) return null;
-    const f = M.HEAPF64.subarray(fields / 8, fields / 8 + 6);
-    return {dataOffset: f[0], dataSize: f[1], bits: f[2], rate: f[3],
-            channels: f[4], sampleFormat: f[5]};
+    return await call();
   } finally {
     muted = false;
-    strings.free();
-    M._free(fields);
   }
-}
-
-// Whether --any-pcm would take the pair `names` that the plain mode refused
-// for what the files hold (the reports it writes left unshown).
-async function anyPcmTakes(M, names) {
-  const strings = cStrings(M, names);
-  try {
-    muted = true;
-    return await M.ccall('duvoxAnyPcmTakes', 'number', ['number', 'number'],
-                         strings.pointers, {async: true}) === 1;
-  } finally {
-    muted = false;
-    strings.free();
-  }
-}
-
-// Why duvox's last run ended without an output, in plain words:
-// {ja, en}, or null after a merge that went through. Asked straight after
-// the run: the inspections that follow record reasons of their own.
-function reasonGet(M) {
-  const line = (lang) => M.ccall('duvoxReasonGet', 'string', ['number'], [lang]);
-  const ja = line(0);
-  return ja ? {ja, en: line(1)} : null;
 }
 
 // The sink this run's output goes to, in the way this browser writes best.
 async function sinkOpen(store) {
   let sink;
   if (ways.write === 'memory') {
-    sink = self.duvoxSinks.memory(memoryLimit());
+    sink = Sinks.memory(memoryLimit());
   } else {
     const root = await navigator.storage.getDirectory();
     const handle = await root.getFileHandle(store, {create: true});
     const getFile = () => handle.getFile();
     if (ways.write === 'access') {
-      sink = self.duvoxSinks.access(await handle.createSyncAccessHandle(), getFile);
+      sink = Sinks.access(await handle.createSyncAccessHandle(), getFile);
     } else {
-      sink = self.duvoxSinks.writable(await handle.createWritable(), getFile,
+      sink = Sinks.writable(await handle.createWritable(), getFile,
                                       WRITABLE_QUEUE);
     }
   }
   if (settings.test.fault === 'die' || settings.test.fault === 'hang') {
-    importScripts('testFaults.js');
-    self.duvoxTestFaults.set(sink, settings.test.fault, FAULT_AFTER);
+    const faults = await import('../test/testFaults.js');
+    faults.set(sink, settings.test.fault, FAULT_AFTER);
   }
   return sink;
 }
 
 // The sink `sink` with the picture's envelope gathered from each write
-// (`gathering`: see picture.js) once the write has taken the bytes.
+// (`gathering`: see pictureGather.js) once the write has taken the bytes.
 function sinkTap(sink, gathering) {
   const write = sink.write;
   sink.write = function(bytes, at) {
@@ -202,10 +138,10 @@ function sinkTap(sink, gathering) {
   return sink;
 }
 
-async function run({id, in1, in2, outName, store, anyPcm}) {
+async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
   const M = await moduleGet();
   runId = id;
-  const gathering = self.duvoxPicture.gather();
+  const gathering = Picture.gather();
   let sink;
   try {
     sink = sinkTap(await sinkOpen(store), gathering);
@@ -223,7 +159,8 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
   let state = {};
   let output = null;
   let picture = null;
-  let takes = false;
+  let seconds = null;
+  let takenWith = null;
   let reason = null;
   try {
     M.FS.mkdir(dir);
@@ -232,10 +169,10 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
       output: sink,
       read: ways.read,
       reader,
+      open: Read.open,
     }, dir);
     state = mounted.mount.state;
     M.FS.chdir(dir);
-    const options = anyPcm ? ['--any-pcm'] : [];
     status = await mainRun(M, options.concat([names[0], names[1], outName]));
     if (status !== 0) reason = reasonGet(M);
     if (status === 0 && state.outputCreated) {
@@ -244,19 +181,34 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
       } catch (e) {
         // duvox has closed its output, but the browser would not give it
         // back: nothing is offered.
-        self.duvoxSinks.fail(sink, e);
+        Sinks.fail(sink, e);
       }
       if (output) {
         try {
-          picture = await self.duvoxPicture.make((name) => infoGet(M, name, anyPcm), names,
-                                                  [in1, in2], output,
-                                                  gathering.overview(output.size));
+          const plan = await quietly(() => planGet(M, names, options));
+          // The output's length, as the plan has it (frames at the
+          // longer input's rate).
+          if (plan) seconds = plan.frames / plan.inputs[plan.longer - 1].rate;
+          picture = await Picture.make(plan, names, [in1, in2], output,
+                                       gathering.overview(output.size));
         } catch (e) {
           picture = null;  // a picture is not worth failing a merge for
         }
       }
-    } else if (status !== 0 && !anyPcm && !state.outputCreated && !state.error) {
-      takes = await anyPcmTakes(M, names).catch(() => false);
+    } else if (status !== 0 && suggest.length && !state.outputCreated && !state.error) {
+      // Refused for what the files hold, and taken with the switches left
+      // off: the page says which would take it.
+      const widened = options.concat(suggest);
+      takenWith = await quietly(async () => !(await planGet(M, names, options)) &&
+                                             !!(await planGet(M, names, widened)))
+          .then((taken) => (taken ? suggest : null), () => null);
+      // Then what is in the files that duvox's options left out, rather
+      // than its refusal of the first it met (which calls a 24-bit file
+      // "not PCM", and says nothing of the other input).
+      if (takenWith) {
+        const misses = await quietly(() => missesReasonGet(M, names, options)).catch(() => null);
+        if (misses) reason = misses;
+      }
     }
   } finally {
     if (!output) sink.abandon();
@@ -273,13 +225,13 @@ async function run({id, in1, in2, outName, store, anyPcm}) {
   post({type: MSG.END, id, status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!(failure && failure.quota),
         error: state.error || (failure && !failure.quota ? failure.message : null),
-        output, picture, anyPcmTakes: takes,
+        output, picture, seconds, takenWith,
         // A file the browser would not read or write is said by the page
         // itself, more exactly than duvox can.
         reason: state.error || failure ? null : reason});
 }
 
-// The reading Worker's messages, as pageFsRead.js's remote() takes them:
+// The reading Worker's messages, as read.js's remote() takes them:
 // they come and go through the page.
 const readerPort = {
   onmessage: null,
@@ -292,10 +244,9 @@ const readerPort = {
 // it fails or does not answer in time (the inputs are then read here). No
 // run comes before this Worker is ready.
 async function readerJoin() {
-  const client = self.duvoxRead.remote(readerPort);
+  const client = Read.remote(readerPort);
   reader = client;
-  const answered = await Promise.race([
-    client.ready, self.duvoxCommon.sleep(READER_WAIT).then(() => false)]);
+  const answered = await Promise.race([client.ready, sleep(READER_WAIT).then(() => false)]);
   if (!answered && reader === client) reader = null;
 }
 
@@ -306,8 +257,7 @@ async function start(joining) {
     return;
   }
   const force = settings.force;
-  const found = {read: self.duvoxWays.readWay(),
-                 write: await self.duvoxWays.writeWay(settings.probe)};
+  const found = {read: Ways.readWay(), write: await Ways.writeWay(settings.probe)};
   ways = {read: force.read || found.read, write: force.write || found.write};
   // The reading Worker answers while the module loads.
   await moduleGet();

@@ -1,8 +1,8 @@
 // What the page asks of its inputs besides the merge itself: the plan that
 // duvox makes for a pair (which input is the longer, where the samples lie
-// and how they are stored), so that it can draw what the merge did; whether
-// --any-pcm would take a pair the plain mode refuses; and why the last run
-// refused. The options come as the command line gives them (the arguments
+// and how they are stored), so that it can draw what the merge did and tell
+// whether a switch left off would take a pair refused; and why the last run
+// refused, or what in its files only --any-pcm takes. The options come as the command line gives them (the arguments
 // before the three names) and are read by main's own reader, so a new
 // option needs no code here; the pair is checked and planned by the same
 // call as in the console tool.
@@ -37,40 +37,24 @@ void pageInfoPut(const WavInfo& info, double* fields) {
 
 }  // namespace
 
-// Inspects the file `name` as the merge does with the `optionCount` options
-// at `options` (each a string as on the command line, "--any-pcm" say; the
-// page does not show the report this writes) and puts its data offset,
-// data size, bits per sample, sample rate, channel count and sample format
-// into fields[0..5]. The sample format is 1 for 8-bit unsigned, 2, 3 and 4
-// for 16, 24 and 32-bit signed integers, 5 and 6 for 32 and 64-bit floats.
-// Returns 0, or -1 for a file the merge would refuse or options the
-// command line would.
-extern "C" EMSCRIPTEN_KEEPALIVE int duvoxInfoGet(const char* name,
-                                                 double* fields,
-                                                 int optionCount,
-                                                 const char* const* options) {
-  WavOptions read;
-  if (!pageOptionsRead(optionCount, options, &read)) return -1;
-  WavInfo info;
-  if (wavInfoRead(name, &info, read) != 0) return -1;
-  pageInfoPut(info, fields);
-  return 0;
-}
-
 // Inspects the pair (name1, name2) with the `optionCount` options at
-// `options` (as for duvoxInfoGet), runs the merge's one pair check, and puts
+// `options` (each a string as on the command line, "--any-pcm" say; the
+// page does not show the reports this writes), runs the merge's one pair
+// check, and puts
 // the plan it makes into fields[0..15]:
 //   [0]      the longer input, as the user numbered it: 1 (name1) or 2; it
 //            gives the output its left channel and its length
-//   [1]      the output's sample format (codes as for duvoxInfoGet)
+//   [1]      the output's sample format: 1 for 8-bit unsigned, 2, 3 and 4
+//            for 16, 24 and 32-bit signed integers, 5 and 6 for 32 and
+//            64-bit floats
 //   [2]      the output's frames
 //   [3]      the output's header size in bytes
 //   [4..9]   input 1 (name1): data offset, data size, bits per sample,
-//            sample rate, channel count, sample format, as duvoxInfoGet
+//            sample rate, channel count, sample format
 //   [10..15] input 2 (name2), the same
 // Returns 0, or -1 where the merge would refuse the pair before creating
 // the output (or the command line the options); fields are then left as
-// they were. The reports this writes are not shown.
+// they were.
 extern "C" EMSCRIPTEN_KEEPALIVE int duvoxPlanGet(const char* name1,
                                                  const char* name2,
                                                  double* fields,
@@ -90,25 +74,38 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxPlanGet(const char* name1,
   return 0;
 }
 
-// 1 when the plain mode refuses the pair (name1, name2) for what the files
-// hold (their format, channels, sizes or rates) while --any-pcm takes it,
-// else 0. The reports this writes are not shown.
-extern "C" EMSCRIPTEN_KEEPALIVE int duvoxAnyPcmTakes(const char* name1,
-                                                     const char* name2) {
-  WavOptions anyPcm;
-  anyPcm.anyPcm = true;
-  WavPlan plan;
-  return wavPlanRead(name1, name2, WavOptions{}, &plan) != 0 &&
-                 wavPlanRead(name1, name2, anyPcm, &plan) == 0
-             ? 1
-             : 0;
+// Where the pair (name1, name2), refused with the `optionCount` options at
+// `options`, holds files that only --any-pcm takes: records, for
+// duvoxReasonGet, what each file is that those options do not take, in a
+// person's words (24-bit, 32-bit float, mono, RF64, the extensible form;
+// kPlainMisses). Returns 0 when it recorded that, else -1: the options
+// take both files as they are (the pair was refused for something else),
+// a file --any-pcm refuses too, or options the command line would refuse.
+// The reports this writes are not shown.
+extern "C" EMSCRIPTEN_KEEPALIVE int duvoxMissesReasonSet(
+    const char* name1, const char* name2, int optionCount,
+    const char* const* options) {
+  WavOptions read;
+  if (!pageOptionsRead(optionCount, options, &read) || read.anyPcm) return -1;
+  WavOptions wider = read;
+  wider.anyPcm = true;
+  WavInfo first;
+  WavInfo second;
+  if (wavInfoRead(name1, &first, wider) != 0 ||
+      wavInfoRead(name2, &second, wider) != 0) {
+    return -1;
+  }
+  const unsigned misses1 = wavPlainMissesGet(first);
+  const unsigned misses2 = wavPlainMissesGet(second);
+  if (misses1 == 0 && misses2 == 0) return -1;
+  wavReasonSet(WavReason::kPlainMisses, 0, misses1, misses2);
+  return 0;
 }
 
 // The reason the last run of main ended without an output, as one plain
 // line in UTF-8: Japanese for `lang` 0, else English; "" after a merge
 // that went through. Valid until the next call. Ask before anything else
-// inspects the inputs (duvoxInfoGet, duvoxPlanGet and duvoxAnyPcmTakes
-// record reasons too).
+// inspects the inputs (duvoxPlanGet records reasons too).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* duvoxReasonGet(int lang) {
   static std::string line;
   line = wavReasonText(wavReasonGet(),

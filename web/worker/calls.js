@@ -1,0 +1,106 @@
+// duvox's calls, as the page's Worker makes them on duvox's module `M`
+// (emscripten's, with Asyncify: a call may sleep while a read waits, so
+// each is awaited). tests/web/pagefs_test.mjs makes the same calls, on
+// duvox built for node.
+//
+//   mainRun(M, args)          a promise of main's exit status for the
+//                             command line `args` (after "duvox")
+//   planGet(M, names, options)
+//                             a promise of the plan duvox makes for the pair
+//                             `names` with the command-line `options`:
+//                             {longer: 1 or 2 (as the user numbered them),
+//                              sampleFormat, frames, headerSize,
+//                              inputs: [{dataOffset, dataSize, bits, rate,
+//                                        channels, sampleFormat}, {...}]},
+//                             or null where duvox refuses the pair
+//   missesReasonGet(M, names, options)
+//                             where the pair `names`, refused with the
+//                             command-line `options`, holds files only
+//                             --any-pcm takes: what each is, in plain words
+//                             ({ja, en}), else null
+//   reasonGet(M)              why main's last run ended without an output,
+//                             {ja, en}, or null after a merge that went
+//                             through; ask before planGet (it records
+//                             reasons of its own)
+
+// Strings for a call into duvox, in its memory until `free` is called.
+function cStrings(M, strings) {
+  const encoder = new TextEncoder();
+  const pointers = strings.map((text) => {
+    const bytes = encoder.encode(text + '\0');
+    const at = M._malloc(bytes.length);
+    M.HEAPU8.set(bytes, at);
+    return at;
+  });
+  return {pointers, free: () => pointers.forEach((at) => M._free(at))};
+}
+
+// An array of the C strings `strings` (argv's form), in duvox's memory
+// until `free` is called.
+function cArgv(M, strings) {
+  const c = cStrings(M, strings);
+  const argv = M._malloc(4 * (c.pointers.length + 1));
+  c.pointers.forEach((at, i) => {
+    M.HEAPU32[argv / 4 + i] = at;
+  });
+  M.HEAPU32[argv / 4 + c.pointers.length] = 0;
+  return {argv, count: c.pointers.length, free: () => {
+    M._free(argv);
+    c.free();
+  }};
+}
+
+export async function mainRun(M, args) {
+  const c = cArgv(M, ['duvox'].concat(args));
+  try {
+    return await M.ccall('main', 'number', ['number', 'number'], [c.count, c.argv],
+                         {async: true});
+  } finally {
+    c.free();
+  }
+}
+
+const FIELDS = 16;
+
+export async function planGet(M, names, options) {
+  const fields = M._malloc(FIELDS * 8);
+  const strings = cStrings(M, names);
+  const c = cArgv(M, options);
+  try {
+    const status = await M.ccall('duvoxPlanGet', 'number',
+                                 ['number', 'number', 'number', 'number', 'number'],
+                                 [strings.pointers[0], strings.pointers[1], fields,
+                                  c.count, c.argv], {async: true});
+    if (status !== 0) return null;
+    const f = M.HEAPF64.subarray(fields / 8, fields / 8 + FIELDS);
+    const input = (at) => ({dataOffset: f[at], dataSize: f[at + 1], bits: f[at + 2],
+                            rate: f[at + 3], channels: f[at + 4], sampleFormat: f[at + 5]});
+    return {longer: f[0], sampleFormat: f[1], frames: f[2], headerSize: f[3],
+            inputs: [input(4), input(10)]};
+  } finally {
+    c.free();
+    strings.free();
+    M._free(fields);
+  }
+}
+
+export async function missesReasonGet(M, names, options) {
+  const strings = cStrings(M, names);
+  const c = cArgv(M, options);
+  try {
+    const status = await M.ccall('duvoxMissesReasonSet', 'number',
+                                 ['number', 'number', 'number', 'number'],
+                                 [strings.pointers[0], strings.pointers[1], c.count, c.argv],
+                                 {async: true});
+    return status === 0 ? reasonGet(M) : null;
+  } finally {
+    c.free();
+    strings.free();
+  }
+}
+
+export function reasonGet(M) {
+  const line = (lang) => M.ccall('duvoxReasonGet', 'string', ['number'], [lang]);
+  const ja = line(0);
+  return ja ? {ja, en: line(1)} : null;
+}
