@@ -17,7 +17,7 @@
 #   python3 cmake/normalise_archive.py "$SOURCE_DATE_EPOCH" FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash .ci/apt.sh cmake make g++ python3 git dpkg-dev \
+bash .ci/apt.sh cmake make g++ python3 git dpkg-dev xz-utils \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 emscripten
 

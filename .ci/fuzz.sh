@@ -6,7 +6,7 @@
 #   FUZZ_SECONDS=600 bash .ci/fuzz.sh    # fuzz longer
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash .ci/apt.sh cmake make clang libclang-rt-14-dev
+bash .ci/apt.sh cmake make clang libclang-rt-14-dev dpkg-dev xz-utils
 seconds=${FUZZ_SECONDS:-60}
 cmake --preset fuzz
 cmake --build --preset fuzz -j2 --target \

@@ -7,19 +7,21 @@
 # the same bytes: every file of the one build/packages must be in the other,
 # byte for byte, and no other. Then it meets each package the way a user
 # would:
-#   - the .deb: lintian (errors fail), installed with apt-get, duvox run from
+#   - the .deb: lintian (errors fail), its copyright file naming libsoxr's
+#     licence too, installed with apt-get, duvox run from
 #     the PATH on the shipped examples, both manual pages found by man, then
 #     removed again;
 #   - the tar.gz: unpacked, its duvox run on the examples; the glibc version
 #     its binary needs must be the one the README names;
-#   - the zips: exactly duvox.exe, README.txt, LICENSE.txt and docs/ (its
+#   - the zips: exactly duvox.exe, README.txt, LICENSE.txt,
+#     LICENSE-libsoxr.txt and docs/ (its
 #     pages and the README CR LF), the win64 duvox.exe run under Wine on the
 #     examples with the same results as on Linux, the version resource of
 #     both .exe files read back;
 #   - in every package but the web zip, the README's links and the pages'
 #     links lead to files the package holds (tests/links_test.py);
-#   - the web zip: exactly the site the package-web build made, with the
-#     licence (.ci/web.sh drives that site in a browser);
+#   - the web zip: exactly the site the package-web build made, with both
+#     licences (.ci/web.sh drives that site in a browser);
 #   - the manual pages: mandoc -Tlint, groff -ww and man without a word;
 #   - cmake --install: the documented tree;
 #   - docs/merge.svg: regenerated from the examples, must equal the
@@ -159,7 +161,8 @@ cmake --install build/package --prefix "$PWD/$scratch/prefix" >/dev/null
 # docs/ as the source has it, beside the README, so that its links lead
 # somewhere once installed.
 docs=$(cd docs && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort)
-{ printf '%s\n' ./bin/duvox ./share/doc/duvox/LICENSE ./share/doc/duvox/README.md \
+{ printf '%s\n' ./bin/duvox ./share/doc/duvox/LICENSE ./share/doc/duvox/LICENSE-libsoxr \
+    ./share/doc/duvox/README.md \
     ./share/man/ja/man1/duvox.1 ./share/man/man1/duvox.1
   printf './share/doc/duvox/docs/%s\n' $docs; } | sort >"$scratch/expected"
 diff -u "$scratch/expected" "$scratch/installed" || fail "cmake --install installs another tree"
@@ -194,6 +197,10 @@ for f in ./usr/bin/duvox ./usr/share/man/man1/duvox.1.gz ./usr/share/man/ja/man1
   grep -qxF "$f" "$scratch/deb-files" || fail "$deb lacks $f"
 done
 dpkg-deb -x "$deb" "$scratch/deb-tree"
+# duvox's licence and the linked-in libsoxr's (LGPL-2.1+), in one file.
+grep -q '^License: LGPL-2.1+$' "$scratch/deb-tree/usr/share/doc/duvox/copyright" &&
+  grep -q '^Files: libsoxr/\*$' "$scratch/deb-tree/usr/share/doc/duvox/copyright" ||
+  fail "$deb: the copyright file does not name libsoxr and its licence"
 /usr/bin/python3 tests/links_test.py "$scratch/deb-tree/usr/share/doc/duvox" ||
   fail "$deb: the README's or the pages' links lead nowhere"
 
@@ -224,12 +231,12 @@ echo ".deb: lintian without errors, installed, run, manual pages found, removed"
 for z in "$zip32:win32:pei-i386" "$zip64:win64:pei-x86-64"; do
   IFS=: read -r zip arch format <<<"$z"
   unzip -Z1 "$zip" | sort >"$scratch/$arch-files"
-  printf "duvox-$version-$arch/%s\n" LICENSE.txt README.txt duvox.exe docs/ \
+  printf "duvox-$version-$arch/%s\n" LICENSE.txt LICENSE-libsoxr.txt README.txt duvox.exe docs/ \
     $(printf 'docs/%s ' $docs) | sort |
     diff -u - "$scratch/$arch-files" || fail "$zip holds other files"
   unzip -q -o "$zip" -d "$scratch"
   dir=$scratch/duvox-$version-$arch
-  for txt in README.txt LICENSE.txt $(cd "$dir" && ls docs/*.md); do
+  for txt in README.txt LICENSE.txt LICENSE-libsoxr.txt $(cd "$dir" && ls docs/*.md); do
     /usr/bin/python3 - "$dir/$txt" <<'EOF' || fail "$dir/$txt: not CR LF text"
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -318,13 +325,18 @@ echo "win64 zip: duvox.exe under Wine gives Linux's exit status, texts and out.w
 # ---- the web zip: the site as built, and the licence
 site=build/package-web/site
 unzip -Z1 "$webzip" | LC_ALL=C sort >"$scratch/web-files"
-(cd "$site" && ls; echo LICENSE.txt) | LC_ALL=C sort | sed "s|^|duvox-$version-web/|" |
+(cd "$site" && ls; echo LICENSE.txt; echo LICENSE-libsoxr.txt) | LC_ALL=C sort |
+  sed "s|^|duvox-$version-web/|" |
   diff -u - "$scratch/web-files" || fail "$webzip holds other files than the site"
 unzip -q -o "$webzip" -d "$scratch"
 for f in "$site"/*; do
   cmp "$f" "$scratch/duvox-$version-web/$(basename "$f")" || fail "$webzip: $(basename "$f") differs"
 done
 cmp LICENSE "$scratch/duvox-$version-web/LICENSE.txt" || fail "$webzip: LICENSE.txt differs"
+cmp build/package-web/LICENSE-libsoxr.txt "$scratch/duvox-$version-web/LICENSE-libsoxr.txt" ||
+  fail "$webzip: LICENSE-libsoxr.txt differs"
+grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$scratch/duvox-$version-web/LICENSE-libsoxr.txt" ||
+  fail "$webzip: LICENSE-libsoxr.txt holds no LGPL"
 grep -q 'http-equiv="Content-Security-Policy"' "$scratch/duvox-$version-web/index.html" ||
   fail "$webzip: the page has no Content-Security-Policy"
 echo "web zip: the site as built, with its licence"

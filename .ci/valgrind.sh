@@ -7,7 +7,7 @@
 # 3 GB under memcheck would take an hour.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash .ci/apt.sh cmake make g++ libgtest-dev libgmock-dev valgrind libc-bin
+bash .ci/apt.sh cmake make g++ libgtest-dev libgmock-dev valgrind libc-bin dpkg-dev xz-utils
 cmake --preset dev
 cmake --build --preset dev -j2
 logs=$PWD/build/dev/valgrind

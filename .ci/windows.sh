@@ -19,7 +19,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
   rm -f build/.apt-updated
 fi
-bash .ci/apt.sh cmake make g++ binutils python3 \
+bash .ci/apt.sh cmake make g++ binutils python3 dpkg-dev xz-utils \
   libgtest-dev libgmock-dev googletest \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 wine32:i386

@@ -18,8 +18,19 @@ The kinds of pair (--pairs):
            conversion
   24+16m   a stereo 24-bit extensible file and a shorter mono 16-bit PCM
            file, merged with --any-pcm: the mono input is widened to 24 bits
+  rate     a stereo 16-bit file at 48 kHz and one at 44.1 kHz of the same
+           playing time, merged with --any-pcm: the second (first named
+           wins the tie) converted to 48 kHz
 In every pair the first file is the longer, so `cp` copies the input whose
 size the output has (give or take the header).
+
+The `rate` pair is timed against its own floor instead: libsoxr alone
+converting the second input's channel (bench/rateFloor.c, built with
+duvox's one-code-path libsoxr; --floor) plus `cp` of both inputs; and
+against sox converting the second input's channel with `rate -v` and then
+merging with `sox -M` (both without dither). With --floor-debian, the
+same floor program built against Debian's libsoxr0 (its SIMD chosen at run
+time) is timed too: the cost of the single code path.
 
 Usually started by bench/run.sh, which builds duvox first.
 """
@@ -75,11 +86,12 @@ def wav_header(bits, data_size, rate=44100, channels=2, extensible=False):
             + fmt + struct.pack("<4sI", b"data", data_size))
 
 
-def write_wav(path, bits, data_size, seed, channels=2, extensible=False):
+def write_wav(path, bits, data_size, seed, channels=2, extensible=False,
+              rate=44100):
     """The header, then data_size bytes of noise."""
     noise = random.Random(seed).randbytes(CHUNK)
     with open(path, "wb") as f:
-        f.write(wav_header(bits, data_size, channels=channels,
+        f.write(wav_header(bits, data_size, rate=rate, channels=channels,
                            extensible=extensible))
         left = data_size
         while left >= CHUNK:
@@ -100,8 +112,10 @@ PAIRS = {
            "out_bytes": 3, "out_header": 80},
     "24+16m": {"any_pcm": True, "inputs": ((24, 2, True), (16, 1, False)),
                "out_bytes": 3, "out_header": 80},
+    "rate": {"any_pcm": True, "inputs": ((16, 2, False), (16, 2, False)),
+             "rates": (48000, 44100), "out_bytes": 2, "out_header": 44},
 }
-SEEDS = {"16": 16, "8": 8, "24": 24, "24+16m": 40}
+SEEDS = {"16": 16, "8": 8, "24": 24, "24+16m": 40, "rate": 48}
 
 
 def make_pair(folder, kind, size):
@@ -112,7 +126,11 @@ def make_pair(folder, kind, size):
     frame1, frame2 = ch1 * bits1 // 8, ch2 * bits2 // 8
     header1 = len(wav_header(bits1, 0, channels=ch1, extensible=ext1))
     first_data = (size - header1) // frame1 * frame1
-    if pair["any_pcm"]:
+    rates = pair.get("rates", (44100, 44100))
+    if rates[0] != rates[1]:
+        # The same playing time: the first named wins the tie.
+        second_data = first_data // frame1 * rates[1] // rates[0] * frame2
+    elif pair["any_pcm"]:
         second_data = first_data // frame1 * 3 // 5 * frame2
     else:
         # As this benchmark has always made its plain pairs.
@@ -121,8 +139,10 @@ def make_pair(folder, kind, size):
     a = os.path.join(folder, f"a{tag}.wav")
     b = os.path.join(folder, f"b{tag}.wav")
     seed = SEEDS[kind]
-    write_wav(a, bits1, first_data, seed=seed, channels=ch1, extensible=ext1)
-    write_wav(b, bits2, second_data, seed=seed + 1, channels=ch2, extensible=ext2)
+    write_wav(a, bits1, first_data, seed=seed, channels=ch1, extensible=ext1,
+              rate=rates[0])
+    write_wav(b, bits2, second_data, seed=seed + 1, channels=ch2,
+              extensible=ext2, rate=rates[1])
     out_size = (pair["out_header"]
                 + first_data // frame1 * 2 * pair["out_bytes"])
     return a, b, out_size
@@ -203,7 +223,7 @@ def idle_rss_kib(duvox, folder, runs=3):
     return low
 
 
-def bench_one(duvox, folder, kind, size, runs, compare=None):
+def bench_one(duvox, folder, kind, size, runs, compare=None, floors=None):
     a, b, out_size = make_pair(folder, kind, size)
     out = os.path.join(folder, "out.wav")
     option = ["--any-pcm"] if PAIRS[kind]["any_pcm"] else []
@@ -211,6 +231,20 @@ def bench_one(duvox, folder, kind, size, runs, compare=None):
         "duvox": [duvox] + option + [a, b, out],
         "cp": ["cp", a, out],
     }
+    if kind == "rate":
+        # The floor: both inputs copied, and the library alone converting
+        # the second's channel; and sox's way to the same output.
+        second = os.path.join(folder, "out2.wav")
+        converted = os.path.join(folder, "x.wav")
+        commands["cp"] = ["sh", "-c", 'cp "$1" "$3" && cp "$2" "$4"', "cp",
+                          a, b, out, second]
+        commands["floor"] = [floors[0], b, "48000"]
+        if floors[1]:
+            commands["floor-debian"] = [floors[1], b, "48000"]
+            commands["floor-debian-vhq"] = [floors[1], b, "48000", "vhq"]
+        commands["sox"] = ["sh", "-c", 'sox -D "$1" "$3" remix 1 rate -v 48000 && '
+                           'sox -D -M "$2" "$3" "$4" remix 1 3', "sox",
+                           b, a, converted, out]
     # Sanity: the merge succeeds and writes the output's exact size (for a
     # plain pair, the longer input's).
     fresh(out)
@@ -240,8 +274,9 @@ def bench_one(duvox, folder, kind, size, runs, compare=None):
             times[name].append(timed(commands[name], out))
     rss = {name: peak_rss_kib(cmd, folder, out) for name, cmd in commands.items()}
     out_gib = out_size / GIB
-    for path in (a, b, out):
-        os.remove(path)
+    for path in (a, b, out) + ((second, converted) if kind == "rate" else ()):
+        if os.path.exists(path):
+            os.remove(path)
 
     med = {name: statistics.median(t) for name, t in times.items()}
     return {
@@ -251,6 +286,7 @@ def bench_one(duvox, folder, kind, size, runs, compare=None):
         "ratio": med["duvox"] / med["cp"],
         "duvox_rss": rss["duvox"], "cp_rss": rss["cp"],
         "other": med.get("other"),
+        "medians": med, "rss": rss,
     }
 
 
@@ -270,6 +306,10 @@ def main():
                         help="another duvox binary, timed in the same rounds")
     parser.add_argument("--stderr-tty", action="store_true",
                         help="standard error on a pseudo-terminal")
+    parser.add_argument("--floor", help="bench/rateFloor.c built with duvox's "
+                        "libsoxr (needed for the rate pair)")
+    parser.add_argument("--floor-debian", help="bench/rateFloor.c built with "
+                        "Debian's libsoxr0")
     parser.add_argument("sizes", nargs="*", type=parse_size,
                         default=[parse_size(s) for s in ("100M", "400M", "1G")])
     args = parser.parse_args()
@@ -297,10 +337,16 @@ def main():
     print(header)
     print("-" * len(header))
     sys.stdout.flush()
+    if "rate" in kinds and not args.floor:
+        parser.error("the rate pair needs --floor")
+    rate_lines = []
     for kind in kinds:
         for size in args.sizes:
             r = bench_one(args.duvox, args.dir, kind, size, args.runs,
-                          args.compare)
+                          args.compare, (args.floor, args.floor_debian))
+            if kind == "rate":
+                rate_lines.append((size, r))
+                continue
             line = (f"{kind:>6} {human(size):>6} {r['duvox']:>8.3f} "
                     f"{r['cp']:>7.3f} {r['ratio']:>6.2f} "
                     f"{r['duvox'] / r['out_gib']:>11.3f} "
@@ -312,6 +358,22 @@ def main():
                          if r["other"] else f" {'-':>8} {'-':>11}")
             print(line)
             sys.stdout.flush()
+    for size, r in rate_lines:
+        m, rss = r["medians"], r["rss"]
+        floor = m["floor"] + m["cp"]
+        print(f"\nrate pair, {human(size)} at 48 kHz (the 44.1 kHz input as long): "
+              f"duvox {m['duvox']:.3f} s; floor {floor:.3f} s (libsoxr alone "
+              f"{m['floor']:.3f} s + cp of both {m['cp']:.3f} s); duvox/floor "
+              f"{m['duvox'] / floor:.2f}; sox rate -v then sox -M {m['sox']:.3f} s "
+              f"(sox/duvox {m['sox'] / m['duvox']:.2f})")
+        if "floor-debian" in m:
+            print(f"  Debian's libsoxr0 (SIMD chosen at run time), the same recipe: "
+                  f"{m['floor-debian']:.3f} s, its own VHQ recipe "
+                  f"{m['floor-debian-vhq']:.3f} s; the single code path costs "
+                  f"{m['floor'] / m['floor-debian']:.2f} times the SIMD build")
+        print(f"  peak RSS: duvox {rss['duvox']} KiB (growth {rss['duvox'] - idle} KiB), "
+              f"floor {rss['floor']} KiB, sox {rss['sox']} KiB")
+        sys.stdout.flush()
 
 
 if __name__ == "__main__":

@@ -6,11 +6,15 @@
 # the duvox/cp ratio, seconds per GiB, peak resident memory and its growth
 # over duvox alone. The pairs: stereo 16-bit and 8-bit PCM (plain merges),
 # then with --any-pcm two stereo 24-bit extensible files (24) and a stereo
-# 24-bit extensible file with a mono 16-bit one (24+16m, converting).
+# 24-bit extensible file with a mono 16-bit one (24+16m, converting), and a
+# 48 kHz and a 44.1 kHz 16-bit stereo file of one playing time (rate, the
+# second converted to 48 kHz), timed against its floor (libsoxr alone on
+# that channel, bench/rateFloor.c, plus cp of both inputs) and sox, and
+# with Debian's libsoxr0 for the cost of duvox's single code path.
 #
 # Environment:
 #   RUNS=N        timed runs per command (default 7)
-#   PAIRS=16,8,24,24+16m  kinds of pair to run (default all)
+#   PAIRS=16,8,24,24+16m,rate  kinds of pair to run (default all)
 #   BITS=16,8     the plain pairs only, by sample width (instead of PAIRS)
 #   DUVOX=path    time this binary instead of building one
 #   COMPARE=path  also time this duvox in the same rounds (an older build,
@@ -33,22 +37,28 @@ need() {
 }
 need python3 python3
 [ -x /usr/bin/time ] || need /usr/bin/time time
+need sox sox
+[ -f /usr/include/soxr.h ] || need /usr/include/soxr.h libsoxr-dev
 
-if [ -z "${DUVOX:-}" ]; then
-  cmake -S "$root" -B "$root/build/bench" -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$root/build/bench" --target duvox -j2 >/dev/null
-  DUVOX="$root/build/bench/duvox"
-fi
+cmake -S "$root" -B "$root/build/bench" -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF >/dev/null
+targets=(--target duvox_rate_floor)
+[ -z "${DUVOX:-}" ] && targets+=(--target duvox)
+cmake --build "$root/build/bench" "${targets[@]}" -j2 >/dev/null
+DUVOX=${DUVOX:-$root/build/bench/duvox}
+# The same floor program with Debian's shared libsoxr0, as Debian built it.
+cc -O2 -o "$root/build/bench/rateFloorDebian" "$root/bench/rateFloor.c" -lsoxr
 
 scratch="$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/duvox-bench.XXXXXX")"
 trap 'rm -rf "$scratch"' EXIT INT TERM
 
 tty=()
 [ "${STDERR:-}" = tty ] && tty=(--stderr-tty)
-pairs=(--pairs "${PAIRS:-16,8,24,24+16m}")
+pairs=(--pairs "${PAIRS:-16,8,24,24+16m,rate}")
 [ -n "${BITS:-}" ] && [ -z "${PAIRS:-}" ] && pairs=(--bits "$BITS")
 compare=()
 [ -n "${COMPARE:-}" ] && compare=(--compare "$COMPARE")
 python3 "$root/bench/bench.py" --duvox "$DUVOX" --dir "$scratch" \
-  --runs "${RUNS:-7}" "${pairs[@]}" "${compare[@]}" "${tty[@]}" "$@"
+  --runs "${RUNS:-7}" "${pairs[@]}" "${compare[@]}" "${tty[@]}" \
+  --floor "$root/build/bench/duvox_rate_floor" \
+  --floor-debian "$root/build/bench/rateFloorDebian" "$@"

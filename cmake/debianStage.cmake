@@ -2,7 +2,8 @@
 # (CPACK_PRE_BUILD_SCRIPTS). For the Debian package only, it lays the tree
 # out as Debian wants it:
 #   - manual pages gzipped (gzip -9n: no name, no time stamp),
-#   - /usr/share/doc/duvox/copyright, machine-readable, in place of LICENSE,
+#   - /usr/share/doc/duvox/copyright, machine-readable, in place of LICENSE
+#     and LICENSE-libsoxr: duvox's licence and the linked-in libsoxr's,
 #   - /usr/share/doc/duvox/changelog.gz, whose first entry must name the
 #     version being packaged.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
@@ -52,6 +53,9 @@ if(notice STREQUAL "")
   message(FATAL_ERROR "debianStage: no copyright line in the LICENSE file")
 endif()
 string(REGEX REPLACE "^ \\.\n" "" body "${body}")
+# libsoxr's notices, as its Debian source package gives them for the files
+# duvox is built with (cmake/soxr.cmake); its full licence text is Debian's
+# own copy of the LGPL.
 file(WRITE "${doc}/copyright"
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: ${CPACK_PACKAGE_NAME}
@@ -61,9 +65,48 @@ Files: *
 Copyright: ${notice}
 License: Expat
 
+Files: libsoxr/*
+Copyright: 2007-2018, Rob Sykes <robs@users.sourceforge.net>
+License: LGPL-2.1+
+Comment: /usr/bin/duvox has libsoxr 0.1.3, the SoX Resampler Library,
+ linked in: its files soxr.c, data-io.c, dbesi0.c, filter.c, fft4g64.c (with
+ fft4g.c), cr.c and cr64.c, unchanged, from Debian's source package libsoxr
+ 0.1.3-4. You may relink duvox with a changed libsoxr: duvox's source is
+ public, and its docs/building.md (section \"libsoxr\") says how to build it
+ with another copy of the library's source.
+
+Files: libsoxr/src/fft4g.c
+Copyright: 1996-2001, Takuya OOURA
+License: permissive1
+ You may use, copy, modify and distribute this code for any
+ purpose (include commercial use) and without fee.  Please
+ refer to this package when you modify this code.
+ http://www.kurims.kyoto-u.ac.jp/~ooura/fft.html
+
+Files: libsoxr/src/dbesi0.c
+Copyright: 1996, Takuya OOURA
+License: permissive2
+ You may use, copy, modify this code for any purpose and
+ without fee.
+
 License: Expat
-${body}")
-file(REMOVE "${doc}/LICENSE")
+${body}
+License: LGPL-2.1+
+ This library is free software; you can redistribute it and/or modify it
+ under the terms of the GNU Lesser General Public License as published by
+ the Free Software Foundation; either version 2.1 of the License, or (at
+ your option) any later version.
+ .
+ This library is distributed in the hope that it will be useful, but
+ WITHOUT ANY WARRANTY; without even the implied warranty of
+ MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.  See the GNU Lesser
+ General Public License for more details.
+ .
+ On Debian systems, the full text of the GNU Lesser General Public
+ License version 2.1 can be found in the file
+ `/usr/share/common-licenses/LGPL-2.1'.
+")
+file(REMOVE "${doc}/LICENSE" "${doc}/LICENSE-libsoxr")
 
 # changelog.gz
 file(STRINGS "${CPACK_DUVOX_DEBIAN_DIR}/changelog" first LIMIT_COUNT 1)

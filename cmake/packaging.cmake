@@ -2,14 +2,17 @@
 #
 #   cmake --install <build> --prefix <dir>
 #     bin/duvox (duvox.exe on Windows), share/man/man1/duvox.1,
-#     share/man/ja/man1/duvox.1, share/doc/duvox/README.md and LICENSE,
-#     share/doc/duvox/docs/ (every file of docs/)
+#     share/man/ja/man1/duvox.1, share/doc/duvox/README.md, LICENSE and
+#     LICENSE-libsoxr (the linked-in converter's notices and licence,
+#     cmake/soxr.cmake), share/doc/duvox/docs/ (every file of docs/)
 #   cpack --config <build>/CPackConfig.cmake
 #     Linux:   duvox-<version>-linux-<cpu>.tar.gz (the installed tree) and
 #              duvox_<version>_<arch>.deb
 #     Windows: duvox-<version>-win32.zip or -win64.zip (duvox.exe,
-#              README.txt, LICENSE.txt, docs/: text with CR LF line ends)
-#     the page (emscripten): duvox-<version>-web.zip (the site)
+#              README.txt, LICENSE.txt, LICENSE-libsoxr.txt, docs/: text
+#              with CR LF line ends)
+#     the page (emscripten): duvox-<version>-web.zip (the site and both
+#              licences)
 include(GNUInstallDirs)
 
 # Reproducible packages: the same commit gives the same bytes, wherever and
@@ -26,6 +29,7 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packageNormalise.cmake)
 if(EMSCRIPTEN)
   install(DIRECTORY ${DUVOX_SITE_DIR}/ DESTINATION . COMPONENT web)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT web)
+  install(FILES ${DUVOX_SOXR_LICENSE} DESTINATION . COMPONENT web)
   set(CPACK_PACKAGE_NAME duvox)
   set(CPACK_PACKAGE_VENDOR "The duvox authors")
   set(CPACK_GENERATOR ZIP)
@@ -49,6 +53,8 @@ install(FILES ${PROJECT_BINARY_DIR}/man/duvox.1
 install(FILES ${PROJECT_BINARY_DIR}/man/ja/duvox.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${DUVOX_SOXR_LICENSE} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME LICENSE-libsoxr)
 # The documentation beside the README, as in the source tree, so that the
 # README's links (docs/using.md, docs/merge.svg, ...) and the pages' links
 # back to it (../README.md) lead somewhere once installed. The .deb keeps
@@ -81,7 +87,8 @@ if(WIN32)
   # here. The pictures are copied as they are. This is an install component
   # of its own that a plain `cmake --install` leaves out.
   string(ASCII 239 187 191 utf8Bom)
-  set(zipTexts README.md:README.txt LICENSE:LICENSE.txt)
+  set(zipTexts README.md:README.txt LICENSE:LICENSE.txt
+      ${DUVOX_SOXR_LICENSE}:LICENSE-libsoxr.txt)
   set(zipPictures "")
   foreach(file ${DUVOX_DOC_FILES})
     get_filename_component(name ${file} NAME)
@@ -96,7 +103,10 @@ if(WIN32)
     string(REPLACE ":" ";" doc ${doc})
     list(GET doc 0 source)
     list(GET doc 1 target)
-    file(READ ${PROJECT_SOURCE_DIR}/${source} text)
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${PROJECT_SOURCE_DIR}/${source})
+    endif()
+    file(READ ${source} text)
     string(REPLACE "\r\n" "\n" text "${text}")
     string(REPLACE "\n" "\r\n" text "${text}")
     if(source MATCHES "\\.md$")
@@ -104,8 +114,7 @@ if(WIN32)
       set(text "${utf8Bom}${text}")
     endif()
     file(WRITE ${PROJECT_BINARY_DIR}/zip/${target} "${text}")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 ${PROJECT_SOURCE_DIR}/${source})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     if(target MATCHES "^docs/")
       list(APPEND zipDocs ${PROJECT_BINARY_DIR}/zip/${target})
     endif()
@@ -113,6 +122,7 @@ if(WIN32)
   install(TARGETS duvox RUNTIME DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
   install(FILES ${PROJECT_BINARY_DIR}/zip/README.txt
                 ${PROJECT_BINARY_DIR}/zip/LICENSE.txt
+                ${PROJECT_BINARY_DIR}/zip/LICENSE-libsoxr.txt
           DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
   install(FILES ${zipDocs} ${zipPictures}
           DESTINATION docs COMPONENT zip EXCLUDE_FROM_ALL)
@@ -146,8 +156,10 @@ input's left channel; its right channel is the shorter input's left
 channel, then the longer input's own right channel. Samples are copied as
 they are, without mixing or gain. With the option --any-pcm it also
 merges 24- and 32-bit integer and 32- and 64-bit float samples, mono inputs,
-the extensible format and RF64 files of the same sample rate, converting
-without loss where the two formats differ. Messages are in Japanese.")
+the extensible format and RF64 files, converting without loss where the
+two formats differ, and converts the shorter input to the longer's sample
+rate where the rates differ (libsoxr, linked in). Messages are in
+Japanese.")
   # Debian's layout inside the staged tree: gzipped manual pages, a
   # machine-readable copyright file in place of LICENSE, and a changelog.
   set(CPACK_DUVOX_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)

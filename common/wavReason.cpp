@@ -78,8 +78,8 @@ std::string wavThousands(std::uint64_t value) {
 
 }  // namespace
 
-void wavReasonSet(WavReason reason, int input, std::uint64_t a,
-                  std::uint64_t b, const std::string& text) {
+void wavReasonSet(WavReason reason, int input, std::uint64_t a, std::uint64_t b,
+                  const std::string& text) {
   gReason = WavReasonRecord{reason, input, a, b, text};
 }
 
@@ -115,8 +115,7 @@ std::string wavReasonText(const WavReasonRecord& r, WavLang lang) {
     case WavReason::kFmtMissing:
       return wavLineFormat(ja ? kReasonFmtMissingJa : kReasonFmtMissingEn, n);
     case WavReason::kDataMissing:
-      return wavLineFormat(ja ? kReasonDataMissingJa : kReasonDataMissingEn,
-                           n);
+      return wavLineFormat(ja ? kReasonDataMissingJa : kReasonDataMissingEn, n);
     case WavReason::kNotPcm:
       return wavLineFormat(ja ? kReasonNotPcmJa : kReasonNotPcmEn, n, a);
     case WavReason::kSubFormat:
@@ -131,8 +130,7 @@ std::string wavReasonText(const WavReasonRecord& r, WavLang lang) {
       return wavLineFormat(ja ? kReasonValidBitsJa : kReasonValidBitsEn, n, a,
                            b);
     case WavReason::kDs64Missing:
-      return wavLineFormat(ja ? kReasonDs64MissingJa : kReasonDs64MissingEn,
-                           n);
+      return wavLineFormat(ja ? kReasonDs64MissingJa : kReasonDs64MissingEn, n);
     case WavReason::kMono:
       return wavLineFormat(ja ? kReasonMonoJa : kReasonMonoEn, n);
     case WavReason::kNotStereo:
@@ -181,6 +179,17 @@ std::string wavReasonText(const WavReasonRecord& r, WavLang lang) {
                              r.a != 0 ? 1 : 2, words.c_str());
       }
       break;
+    case WavReason::kRateRange:
+      return wavLineFormat(ja ? kReasonRateRangeJa : kReasonRateRangeEn,
+                           wavThousands(r.a).c_str(), wavThousands(r.b).c_str(),
+                           text);
   }
   return wavLineFormat(ja ? kReasonOtherJa : kReasonOtherEn);
+}
+
+std::string wavRateNoteText(int input, std::uint64_t fromRate,
+                            std::uint64_t toRate, WavLang lang) {
+  return wavLineFormat(lang == WavLang::kJapanese ? kNoteRateJa : kNoteRateEn,
+                       input, wavThousands(fromRate).c_str(),
+                       wavThousands(toRate).c_str());
 }

@@ -42,6 +42,8 @@ enum class WavReason : std::uint8_t {
   kPlainMisses,    // what the plain mode does not take in either input,
                    // where --any-pcm takes the pair (a, b: input 1's,
                    // input 2's kWavMiss bits, wavin/wavInfo.h)
+  kRateRange,      // --any-pcm: rates too far apart to convert (a, b;
+                   // text: how far apart they may be, "256")
 };
 
 // The last refusal of a run. `input` is 1 or 2 for a reason that concerns
@@ -69,5 +71,12 @@ enum class WavLang { kJapanese, kEnglish };
 // The plain line, in UTF-8, for `record`; empty for kNone. Rates and
 // byte rates are grouped by thousands (44,100).
 std::string wavReasonText(const WavReasonRecord& record, WavLang lang);
+
+// The plain line, in UTF-8, that tells what a merge of two rates did: the
+// input numbered `input` (1 or 2, as the user gave it) was converted from
+// `fromRate` to `toRate` Hz, and how (the converter's quality). The page
+// shows it beside duvox's own report line, whose figures it repeats.
+std::string wavRateNoteText(int input, std::uint64_t fromRate,
+                            std::uint64_t toRate, WavLang lang);
 
 #endif  // DUVOX_COMMON_WAVREASON_H_

@@ -5,7 +5,7 @@
 # Shift_JIS, shown here converted to UTF-8.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash .ci/apt.sh cmake make g++ libgtest-dev libc-bin >/dev/null
+bash .ci/apt.sh cmake make g++ libgtest-dev libc-bin dpkg-dev xz-utils >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release -j2 --target duvox >/dev/null
 set +e

@@ -589,8 +589,9 @@ def refusal_cases(tmp, failures):
     int_head = "\nこのプログラムは8/16/24/32ビットの整数PCMを対象とします\n"
     float_head = "\nこのプログラムは32/64ビットの浮動小数点を対象とします\n"
     o3, e3 = report("x.wav", made["3ch"])
-    mono11 = wav_bytes(fmt16(1, 1, 11025, 16), b"\0" * 20)
-    o11, e11 = report("b.wav", mono11)
+    # 8000 Hz is 258 times 31 Hz: further apart than duvox converts.
+    slow = wav_bytes(fmt16(1, 1, 31, 16), b"\0" * 20)
+    o31, e31 = report("b.wav", slow)
     o8, e8 = report("a.wav", wav_bytes(fmt16(1, 2, rate, 16), b"\0" * 16))
     ds64_o = "\nファイル名[x.wav]\n" + FMT_LINES.format(1, 2, rate, 4 * rate, 4, 16)
     cases = [
@@ -625,11 +626,11 @@ def refusal_cases(tmp, failures):
          report("good.wav", good)[0] + report("x.wav", made["3ch"])[0],
          good_err + e3 + "\n[x.wav] のチャンネル数は 3 です. "
                          "モノラルかステレオに変換してから合成してください.\n"),
-        ("rates differ", {"a.wav": wav_bytes(fmt16(1, 2, rate, 16), b"\0" * 16), "b.wav": mono11},
-         ["--any-pcm", "a.wav", "b.wav", "out.wav"], 255, o8 + o11,
-         e8 + e11 + "サンプリング周波数が異なると合成できません!\n"
-                    "サンプリング周波数は 8000 [Hz] と 11025 [Hz] です. "
-                    "どちらかをリサンプリングしてから合成してください.\n"),
+        ("rates too far apart", {"a.wav": wav_bytes(fmt16(1, 2, rate, 16), b"\0" * 16),
+                                 "b.wav": slow},
+         ["--any-pcm", "a.wav", "b.wav", "out.wav"], 255, o8 + o31,
+         e8 + e31 + "サンプリング周波数 8000 [Hz] と 31 [Hz] は離れすぎていて変換できません "
+                    "(256 倍まで). どちらかをリサンプリングしてから合成してください.\n"),
         ("RF64 without the option", {"x.wav": no_ds64, "good.wav": good},
          ["x.wav", "good.wav", "out.wav"], 255, "\nファイル名[x.wav]\n",
          "'RIFF' フォーマットでない.\n"),

@@ -414,10 +414,14 @@ TEST_F(CliAnyPcmTest, PairRefusals) {
   three.channels = 3;
   TestFmt rate;
   rate.rate = 44100;
+  TestFmt slow;
+  slow.rate = 172;  // 44100 / 172 = 256.4: further apart than 256 times
   const std::string data = testSamples(1, 16, 6);
   fileWrite(path("three.wav"),
             WavBuilder().header().fmt(three).data(data).bytes());
   fileWrite(path("cd.wav"), WavBuilder().header().fmt(rate).data(data).bytes());
+  fileWrite(path("slow.wav"),
+            WavBuilder().header().fmt(slow).data(data).bytes());
   fileWrite(path("good.wav"), stereoWav(2, 16, 2));
   const struct {
     std::vector<std::string> args;
@@ -426,10 +430,10 @@ TEST_F(CliAnyPcmTest, PairRefusals) {
       {{"good.wav", "three.wav"},
        "\n[three.wav] のチャンネル数は 3 です. "
        "モノラルかステレオに変換してから合成してください.\n"},
-      {{"cd.wav", "good.wav"},
-       "サンプリング周波数が異なると合成できません!\n"
-       "サンプリング周波数は 44100 [Hz] と 8000 [Hz] です. "
-       "どちらかをリサンプリングしてから合成してください.\n"},
+      {{"cd.wav", "slow.wav"},
+       "サンプリング周波数 44100 [Hz] と 172 [Hz] "
+       "は離れすぎていて変換できません "
+       "(256 倍まで). どちらかをリサンプリングしてから合成してください.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);

@@ -35,6 +35,27 @@ def samples(seed, n):
     return bytes((seed * 37 + i * 11 + (i >> 8)) & 0xFF for i in range(n))
 
 
+def sine(rate, frames, channels=1, bits=16, frequency=997.0, gain=0.9):
+    """A sine near full scale, and on a second channel its octave, as
+    integers of `bits` bits or (bits 32) floats."""
+    import math
+    out = bytearray()
+    for i in range(frames):
+        for c in range(channels):
+            v = gain * math.sin(2 * math.pi * frequency * (c + 1) * i / rate + 0.3 * c)
+            if bits == 32:
+                out += struct.pack("<f", v)
+            else:
+                q = max(-(1 << (bits - 1)), min((1 << (bits - 1)) - 1, round(v * (1 << (bits - 1)))))
+                out += q.to_bytes(bits // 8, "little", signed=True)
+    return bytes(out)
+
+
+def pcm(rate, data, channels=1, bits=16, tag=1):
+    return wav(chunk(b"fmt ", fmt(tag=tag, channels=channels, rate=rate, bits=bits)),
+               chunk(b"data", data))
+
+
 def stereo(seed, size, bits=16, rate=8000, declared=None):
     return wav(chunk(b"fmt ", fmt(rate=rate, bits=bits)),
                chunk(b"data", samples(seed, size), declared))
@@ -115,6 +136,20 @@ CASES = [
       "b.wav": stereo(2, 32)},
      ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
     ("--any-pcm: rates differ", {"a.wav": stereo(1, 400), "b.wav": stereo(2, 800, rate=11025)},
+     ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    # Two rates: every converted sample the same bits, rounding and
+    # clipping (the sine's peaks, the noise's full scale) included.
+    ("--any-pcm: 44.1 kHz 16-bit mono into 48 kHz 16-bit stereo",
+     {"a.wav": pcm(48000, sine(48000, 48000, 2), channels=2),
+      "b.wav": pcm(44100, sine(44100, 30000))},
+     ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    ("--any-pcm: 48 kHz float into 44.1 kHz 24-bit, the longer named second",
+     {"a.wav": pcm(48000, sine(48000, 20000, bits=32, frequency=15000.0), bits=32, tag=3),
+      "b.wav": pcm(44100, sine(44100, 44100, 2, bits=24), channels=2, bits=24)},
+     ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    ("--any-pcm: 22.05 kHz noise into 96 kHz 8-bit stereo",
+     {"a.wav": stereo(11, 2 * 9600, bits=8, rate=96000),
+      "b.wav": pcm(22050, samples(12, 2 * 1000))},
      ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
     ("--help", {}, ["--help"]),
 ]

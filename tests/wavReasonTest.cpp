@@ -3,8 +3,6 @@
 // wavMergeRun as main runs it, records its code, its figures and the input
 // it concerns; and the plain lines the page shows for them. The console
 // texts of the same runs are pinned by the cli*Test.cpp tests.
-#include "common/wavReason.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/wavReason.h"
 #include "support/capture.h"
 #include "support/testDir.h"
 #include "support/wavBuilder.h"
@@ -43,7 +42,11 @@ std::string wavOf(const TestFmt& f, std::uint32_t frames = 10) {
 std::string extensibleWav(std::uint16_t validBits, std::uint32_t subTag) {
   TestFmt f = fmtOf(16, 2, 8000, 0xFFFE);
   const std::string body = extensibleBody(f, validBits, 3, guidOf(subTag));
-  return WavBuilder().header().chunk("fmt ", body).data(std::string(40, '\1')).bytes();
+  return WavBuilder()
+      .header()
+      .chunk("fmt ", body)
+      .data(std::string(40, '\1'))
+      .bytes();
 }
 
 // What names a case gives: an input's bytes, or nothing for a name that
@@ -100,15 +103,15 @@ TEST_F(WavReasonTest, EachRefusalRecordsItsReasonFiguresAndInput) {
   const std::string longer = wavOf(fmtOf(16), 300);
   // A data chunk that declares 4000 frames and holds 300: it comes first
   // in the merge's order, as the longer.
-  const std::string cut = WavBuilder()
-                              .header()
-                              .fmt(fmtOf(16))
-                              .chunkDeclared("data", 4000 * 4,
-                                             std::string(300 * 4, '\2'))
-                              .bytes();
-  const std::string rf64NoDs64 = "RF64" + le32(0xFFFFFFFFu) + "WAVE" +
-                                 "fmt " + le32(16) + fmtBody(fmtOf(16)) +
-                                 "data" + le32(0xFFFFFFFFu) + le64(0);
+  const std::string cut =
+      WavBuilder()
+          .header()
+          .fmt(fmtOf(16))
+          .chunkDeclared("data", 4000 * 4, std::string(300 * 4, '\2'))
+          .bytes();
+  const std::string rf64NoDs64 = "RF64" + le32(0xFFFFFFFFu) + "WAVE" + "fmt " +
+                                 le32(16) + fmtBody(fmtOf(16)) + "data" +
+                                 le32(0xFFFFFFFFu) + le64(0);
   TestFmt tooFast = fmtOf(16);
   tooFast.byteRate = 32001;
   const std::vector<ReasonCase> cases = {
@@ -123,8 +126,9 @@ TEST_F(WavReasonTest, EachRefusalRecordsItsReasonFiguresAndInput) {
        "out.wav", plain, WavReason::kInputShort, 2, 0, 0, ""},
       {"input 2 not a WAV file", good, "plain text, no sound\n", "out.wav",
        plain, WavReason::kNotWav, 2, 0, 0, ""},
-      {"input 1 big-endian RIFX", WavBuilder().header("RIFX").fmt(fmtOf(16)).bytes(),
-       good, "out.wav", plain, WavReason::kNotRiff, 1, 0, 0, "RIFX"},
+      {"input 1 big-endian RIFX",
+       WavBuilder().header("RIFX").fmt(fmtOf(16)).bytes(), good, "out.wav",
+       plain, WavReason::kNotRiff, 1, 0, 0, "RIFX"},
       {"input 1 RF64 without --any-pcm", rf64NoDs64, good, "out.wav", plain,
        WavReason::kNotRiff, 1, 0, 0, "RF64"},
       {"input 1 a 14-byte 'fmt '",
@@ -176,9 +180,9 @@ TEST_F(WavReasonTest, EachRefusalRecordsItsReasonFiguresAndInput) {
        WavReason::kDs64Missing, 2, 0, 0, ""},
       {"--any-pcm: input 2 of 3 channels", good, wavOf(fmtOf(16, 3)), "out.wav",
        any, WavReason::kChannels, 2, 3, 0, ""},
-      {"--any-pcm: rates differ", wavOf(fmtOf(24, 1, 22050)),
-       wavOf(fmtOf(16, 2, 8000)), "out.wav", any, WavReason::kRates, 0, 22050,
-       8000, ""},
+      {"--any-pcm: rates more than 256 times apart", wavOf(fmtOf(24, 1, 22050)),
+       wavOf(fmtOf(16, 2, 86)), "out.wav", any, WavReason::kRateRange, 0, 22050,
+       86, "256"},
   };
   for (const ReasonCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -200,8 +204,16 @@ TEST_F(WavReasonTest, EachRefusalRecordsItsReasonFiguresAndInput) {
 #ifdef __linux__
 // A full disk: the header cannot be written.
 TEST_F(WavReasonTest, AFullDiskIsTheOutputsFault) {
-  const ReasonCase c{"", wavOf(fmtOf(16), 300), wavOf(fmtOf(16), 100), "", {},
-                     WavReason::kNone, 0, 0, 0, ""};
+  const ReasonCase c{"",
+                     wavOf(fmtOf(16), 300),
+                     wavOf(fmtOf(16), 100),
+                     "",
+                     {},
+                     WavReason::kNone,
+                     0,
+                     0,
+                     0,
+                     ""};
   const std::string a = place("a.wav", c.in1);
   const std::string b = place("b.wav", c.in2);
   captureStdoutStart();
@@ -265,7 +277,8 @@ TEST(WavReasonTextTest, LinesInBothLanguages) {
        "16-bit first.",
        u8"入力 1 は 24 ビットです。duvox が合成するのは 8 ビットと 16 "
        u8"ビットのファイルです。16 ビットに変換してから合成してください。"},
-      {{WavReason::kNotWav, 2, 0, 0, ""}, "Input 2 is not a WAV file.",
+      {{WavReason::kNotWav, 2, 0, 0, ""},
+       "Input 2 is not a WAV file.",
        u8"入力 2 はWAVファイルではありません。"},
       {{WavReason::kNotPcm, 1, 3, 0, ""},
        "Input 1 is in format 0x0003, not PCM (0x0001); convert it to PCM "
@@ -288,20 +301,35 @@ TEST(WavReasonTextTest, LinesInBothLanguages) {
       {{WavReason::kMono, 2, 1, 0, ""},
        "Input 2 is mono; duvox merges stereo files.",
        u8"入力 2 はモノラルです。duvox が合成するのはステレオのファイルです。"},
+      {{WavReason::kRateRange, 0, 1000, 384000, "256"},
+       "The rates are too far apart to convert: 1,000 and 384,000 Hz; duvox "
+       "converts between rates up to 256 times apart. Resample one first.",
+       u8"サンプリング周波数が離れすぎています: 1,000 Hz と 384,000 Hz。"
+       u8"duvox が変換できるのは 256 倍までです。"
+       u8"どちらかをリサンプリングしてから合成してください。"},
   };
   for (const Line& line : lines) {
     SCOPED_TRACE(line.en);
     EXPECT_EQ(wavReasonText(line.record, WavLang::kEnglish), line.en);
-    EXPECT_EQ(wavReasonText(line.record, WavLang::kJapanese),
-              line.ja);
+    EXPECT_EQ(wavReasonText(line.record, WavLang::kJapanese), line.ja);
   }
+}
+
+// What a merge of two rates did, as the page says it.
+TEST(WavReasonTextTest, RateNoteInBothLanguages) {
+  EXPECT_EQ(wavRateNoteText(2, 44100, 48000, WavLang::kEnglish),
+            "Input 2 was converted from 44,100 to 48,000 Hz (very high "
+            "quality, linear phase).");
+  EXPECT_EQ(wavRateNoteText(1, 192000, 8000, WavLang::kJapanese),
+            u8"入力 1 を 192,000 Hz から 8,000 Hz へ変換しました "
+            u8"(超高品質, 直線位相)。");
 }
 
 // Every reason has a line in each language: English in ASCII, Japanese
 // with Japanese in it, each naming the input it concerns.
 TEST(WavReasonTextTest, EveryReasonHasBothLines) {
   for (int code = static_cast<int>(WavReason::kOther);
-       code <= static_cast<int>(WavReason::kPlainMisses); ++code) {
+       code <= static_cast<int>(WavReason::kRateRange); ++code) {
     SCOPED_TRACE(code);
     const WavReasonRecord r{static_cast<WavReason>(code), 2, 7, 9, "x.wav"};
     const std::string en = wavReasonText(r, WavLang::kEnglish);

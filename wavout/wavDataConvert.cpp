@@ -11,10 +11,9 @@
 #include "wavout/wavOut.h"
 #include "wavout/wavPlanParts.h"
 
-namespace {
+unsigned char gWavOutBlock[kWavBlockBytes];
 
-// The output's block, beside the inputs' (wavPlanParts.h).
-unsigned char gOutBlock[kWavBlockBytes];
+namespace {
 
 using WavFormat = WavSampleFormat;
 
@@ -95,8 +94,9 @@ WavSamplesMove wavConverterTo(WavFormat to) {
   return nullptr;
 }
 
-// The routine that moves samples of `from` into `to`, or nullptr.
-WavSamplesMove wavConverterGet(WavFormat from, WavFormat to) {
+}  // namespace
+
+WavSamplesMove wavSamplesMoveGet(WavFormat from, WavFormat to) {
   switch (from) {
     case WavFormat::kU8:
       return wavConverterTo<WavFormat::kU8>(to);
@@ -116,7 +116,6 @@ WavSamplesMove wavConverterGet(WavFormat from, WavFormat to) {
   return nullptr;
 }
 
-// Fills `count` samples of `format`, `stride` bytes apart, with silence.
 void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
                     WavFormat format) {
   const WavFormatInfo& row = wavFormatOf(format);
@@ -125,10 +124,12 @@ void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
   }
 }
 
+namespace {
+
 // The converting stage: each block's frames moved into the output's format
 // by the routines chosen for the pair.
 const unsigned char* wavStageConvertFlow(const WavPlan& plan,
-                                         const WavBlockRead& read) {
+                                         WavBlockRead* read) {
   const WavStage& stage = plan.stage;
   const std::size_t longerFrame = plan.longerFrame;
   const std::size_t shorterFrame = plan.shorterFrame;
@@ -136,9 +137,9 @@ const unsigned char* wavStageConvertFlow(const WavPlan& plan,
       wavSampleBytesGet(plan.longer.info.sampleFormat);
   const std::size_t outFrame = plan.outFrame;
   const std::size_t outSample = outFrame / 2;
-  unsigned char* const outBlock = stage.inPlace ? gWavFirstBlock : gOutBlock;
-  const std::size_t whole = read.whole;
-  const std::size_t both = read.paired;
+  unsigned char* const outBlock = stage.inPlace ? gWavFirstBlock : gWavOutBlock;
+  const std::size_t whole = read->whole;
+  const std::size_t both = read->paired;
   if (!stage.inPlace) {
     stage.fromLonger(gWavFirstBlock, longerFrame, outBlock, outFrame, whole);
   }
@@ -164,9 +165,9 @@ const unsigned char* wavStageConvertFlow(const WavPlan& plan,
 WavStage wavStageConvertGet(const WavPlan& plan) {
   const WavInfo& longer = plan.longer.info;
   WavStage stage;
-  stage.fromLonger = wavConverterGet(longer.sampleFormat, plan.sampleFormat);
+  stage.fromLonger = wavSamplesMoveGet(longer.sampleFormat, plan.sampleFormat);
   stage.fromShorter =
-      wavConverterGet(plan.shorter.info.sampleFormat, plan.sampleFormat);
+      wavSamplesMoveGet(plan.shorter.info.sampleFormat, plan.sampleFormat);
   // A stereo input already in the output's format is its own output block:
   // only the right-hand samples change while the shorter input lasts.
   stage.inPlace =

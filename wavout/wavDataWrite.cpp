@@ -52,10 +52,32 @@ void wavSamplesInterleave(unsigned char* first, const unsigned char* second,
 // while the shorter input has frames, in the longer input's own block.
 template <typename Frame>
 const unsigned char* wavStagePlainFlow(const WavPlan& /*plan*/,
-                                       const WavBlockRead& read) {
-  wavSamplesInterleave<Frame>(gWavFirstBlock, gWavSecondBlock, read.paired);
+                                       WavBlockRead* read) {
+  wavSamplesInterleave<Frame>(gWavFirstBlock, gWavSecondBlock, read->paired);
   return gWavFirstBlock;
 }
+
+// Starts the plan's stage, and stops it when the copy ends, however it
+// ends.
+class WavStageScope {
+ public:
+  explicit WavStageScope(const WavStage& stage) : stage_(stage) {}
+  ~WavStageScope() {
+    if (started_ && stage_.stop != nullptr) stage_.stop();
+  }
+  WavStageScope(const WavStageScope&) = delete;
+  WavStageScope& operator=(const WavStageScope&) = delete;
+
+  int start(const WavPlan& plan, std::FILE* shorter) {
+    if (stage_.start != nullptr && stage_.start(plan, shorter) != 0) return -1;
+    started_ = true;
+    return 0;
+  }
+
+ private:
+  const WavStage& stage_;
+  bool started_ = false;
+};
 
 }  // namespace
 
@@ -78,16 +100,21 @@ int wavDataWrite(WavFilePair* files, std::FILE* out, const WavPlan& plan) {
     return -1;
   }
   if (plan.stage.flow == nullptr) return -1;
+  WavStageScope stage(plan.stage);
+  if (stage.start(plan, files->second) != 0) return -1;
   std::uint64_t framesLeft = plan.frames;
-  std::uint64_t shorterLeft = plan.shorter.info.dataSize / plan.shorterFrame;
+  // The shorter input's frames that the loop reads beside the longer's.
+  std::uint64_t shorterLeft =
+      plan.stage.readsShorter ? 0
+                              : plan.shorter.info.dataSize / plan.shorterFrame;
   const WavProgressScope progress(plan.frames * plan.outFrame);
   std::uint64_t written = 0;
   while (framesLeft > 0) {
     const std::size_t frames = static_cast<std::size_t>(
         std::min<std::uint64_t>(framesLeft, plan.blockFrames));
-    const WavBlockRead read = wavBlockRead(
-        files, plan.longerFrame, plan.shorterFrame, frames, &shorterLeft);
-    const unsigned char* const block = plan.stage.flow(plan, read);
+    WavBlockRead read = wavBlockRead(files, plan.longerFrame, plan.shorterFrame,
+                                     frames, &shorterLeft);
+    const unsigned char* const block = plan.stage.flow(plan, &read);
     const std::size_t whole = read.whole;
     if (whole > 0 && std::fwrite(block, plan.outFrame, whole, out) != whole) {
       return -1;

@@ -26,7 +26,10 @@ void wavConversionReport(const WavPlan& plan) {
   const bool longerConverted = longer.info.sampleFormat != to;
   const bool shorterConverted = shorter.info.sampleFormat != to;
   const bool longerMono = longer.info.channels == 1;
-  if (!longerConverted && !shorterConverted && !longerMono) return;
+  if (!longerConverted && !shorterConverted && !longerMono &&
+      !plan.rateConverted) {
+    return;
+  }
 
   wavPrint(stdout, kTextConvertHead);
   const auto line = [to](const char* name, WavSampleFormat from) {
@@ -43,6 +46,11 @@ void wavConversionReport(const WavPlan& plan) {
   if (longerConverted) line(longer.name, longer.info.sampleFormat);
   if (longerMono) wavPrint(stdout, kTextConvertMono, longer.name, shorter.name);
   if (shorterConverted) line(shorter.name, shorter.info.sampleFormat);
+  if (plan.rateConverted) {
+    wavPrint(stdout, kTextConvertRate, shorter.name,
+             static_cast<unsigned long>(shorter.info.sampleRate),
+             static_cast<unsigned long>(longer.info.sampleRate));
+  }
 }
 
 int wavFileWrite(const WavPlan& plan, const char* outName) {

@@ -47,27 +47,44 @@ using WavSamplesMove = void (*)(const unsigned char* src, std::size_t srcStride,
                                 std::size_t count);
 
 // What happens to each block between its reading and its writing. The copy
-// loop reads a block of frames from both inputs (wavPlanParts.h), hands it to
-// `flow`, and writes the `read.whole` output frames that `flow` returns;
-// it never asks which stage it runs. A stage is chosen for the pair when
-// the plan is made: the byte copy of a plain pair, or the converting stage
-// with the routine for each input's samples. (A stage that holds samples
-// from one block to the next, such as a rate converter, adds its state
-// here and a drain that the loop calls once the inputs are done.)
+// loop starts the stage, reads a block of frames from both inputs
+// (wavPlanParts.h), hands it to `flow`, writes the `read->whole` output
+// frames that `flow` returns, and stops the stage after the last block or
+// a failure; it never asks which stage it runs. A stage is chosen for the
+// pair when the plan is made: the byte copy of a plain pair, the
+// converting stage with the routine for each input's samples, or the
+// stage that converts the shorter input's rate as well. That one holds
+// samples from one block to the next: it reads the shorter input itself
+// (`readsShorter`: the loop reads none of it), and drains its converter
+// once the shorter input has run out, inside the block where that
+// happens, as the output goes on with the longer input's samples.
 struct WavStage {
+  // Before the first block: `shorter` stands at the shorter input's data.
+  // Returns 0, or -1 when the stage cannot start (no memory). Null: a
+  // stage with nothing to start.
+  int (*start)(const WavPlan& plan, std::FILE* shorter) = nullptr;
+  // Makes the block's output frames, and returns them. It may lower
+  // read->whole: the frames it could make when the shorter input it reads
+  // itself ended early.
   const unsigned char* (*flow)(const WavPlan& plan,
-                               const WavBlockRead& read) = nullptr;
-  WavSamplesMove fromLonger = nullptr;  // the converting stage's routines
+                               WavBlockRead* read) = nullptr;
+  void (*stop)() = nullptr;             // after the last block; may be null
+  WavSamplesMove fromLonger = nullptr;  // the converting stages' routines
   WavSamplesMove fromShorter = nullptr;
   bool inPlace = false;  // the longer input's block is the output's block
+  bool readsShorter = false;
 };
 
-// The plan of one merge. `longer` gives the output its left channel and its
-// length: it has more whole frames, or as many and more bytes left over,
-// or the same and the first place. Two stereo inputs of the same 8 or 16
-// bits are "plain": their frames are copied as bytes, the header is the
-// canonical one and declares the longer input's own data size. Any other
-// pair is converted to the one sample format that holds both without loss.
+// The plan of one merge. `longer` gives the output its left channel, its
+// length and its rate: of two inputs of one rate it has more whole frames,
+// or as many and more bytes left over, or the same and the first place; of
+// two rates (--any-pcm), the longer playing time, or the same and the
+// first place. Two stereo inputs of the same 8 or 16 bits and rate are
+// "plain": their frames are copied as bytes, the header is the canonical
+// one and declares the longer input's own data size. Any other pair is
+// converted to the one sample format that holds both without loss, and the
+// shorter input's first channel, where its rate differs, to the longer's
+// rate.
 struct WavPlan {
   WavInput longer;
   WavInput shorter;
@@ -76,6 +93,11 @@ struct WavPlan {
   bool rf64 = false;           // the sizes do not fit RIFF's 32 bits
   std::uint64_t frames = 0;    // written: the longer input's whole frames
   std::uint64_t dataSize = 0;  // as the header declares it
+  // The frames of the right channel that come from the shorter input: its
+  // whole frames, or where its rate differs, their number at the output's
+  // rate (wavRateLengthGet); never more than `frames`.
+  std::uint64_t shorterFrames = 0;
+  bool rateConverted = false;  // the shorter input's rate differs
   // Bytes per frame of each input and of the output, and the frames of
   // each block of the copy.
   std::size_t longerFrame = 0;
@@ -91,7 +113,8 @@ struct WavPlan {
 // The pair check: accepts the inputs `in1` and `in2` (numbered 1 and 2 as
 // given) as `options` say, and makes `plan`. Without --any-pcm both must
 // be stereo and agree in sample rate, bits per sample and byte rate; with
-// it, each must be mono or stereo and the rates must agree. Returns 0, or
+// it, each must be mono or stereo, and two rates must be no more than
+// kWavRateRatioMax (wavRate.h) apart. Returns 0, or
 // -1 with the first refusal written to standard error and recorded
 // (wavReason.h, the input by its number); `plan` is then left unmade.
 int wavPlanMake(const WavInput& in1, const WavInput& in2,
@@ -109,18 +132,21 @@ int wavPlanRead(const char* in1, const char* in2, const WavOptions& options,
 std::int64_t wavHeaderWrite(std::FILE* out, const WavPlan& plan);
 
 // Writes to standard output, before a merge that converts, one line for
-// each input whose samples change format and one for a longer input that
-// is mono. Writes nothing for a pair whose frames are copied as they are.
+// each input whose samples change format, one for a shorter input whose
+// rate is converted and one for a longer input that is mono. Writes
+// nothing for a pair whose frames are copied as they are.
 void wavConversionReport(const WavPlan& plan);
 
 // The copy loop: seeks both inputs (`files`, in the plan's order) to their
 // data and writes the plan's frames to `out` block by block, each block
 // through the plan's stage: the longer input's left sample on the left,
 // the shorter input's left sample on the right while the shorter has
-// frames, then the longer input's right sample, or silence when it is
-// mono. Returns 0, or -1 after a failed seek, read or write; every whole
-// frame before the first that could not be read is written. Writes no
-// message.
+// frames (converted to the longer's rate where the rates differ), then the
+// longer input's right sample, or silence when it is mono. Returns 0, or
+// -1 after a failed seek, read or write, or a stage that could not start;
+// every whole frame before the first that could not be read is written
+// (when the shorter input's rate is converted: every frame whose converted
+// sample could be made from what was read). Writes no message.
 int wavDataWrite(WavFilePair* files, std::FILE* out, const WavPlan& plan);
 
 // The merge into the file `outName` by `plan`: the guard that keeps the

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "common/wavConsole.h"
 #include "common/wavReason.h"
 #include "common/wavText.h"
+#include "common/wavWide.h"
 #include "wavout/wavOut.h"
 #include "wavout/wavPlanParts.h"
+#include "wavrate/wavRate.h"
 
 namespace {
 
@@ -39,18 +42,28 @@ int wavChannelsCheck(const WavInput& in1, const WavInput& in2,
 }
 
 // Accepts two inputs whose sample rates agree (and, without --any-pcm,
-// whose bits per sample and byte rates agree too). Returns 0, or -1 with
+// whose bits per sample and byte rates agree too); with --any-pcm, rates
+// that differ by no more than the converter takes. Returns 0, or -1 with
 // the first mismatch written to standard error, `first` and `second` in
 // the order given.
 int wavFormatCheck(const WavInfo& first, const WavInfo& second,
                    const WavOptions& options) {
-  if (first.sampleRate != second.sampleRate) {
-    wavPrint(stderr, kTextRateMismatch);
-    if (options.anyPcm) {
-      wavPrint(stderr, kTextRatesAre,
+  if (options.anyPcm && first.sampleRate != second.sampleRate) {
+    const double a = first.sampleRate;
+    const double b = second.sampleRate;
+    if (a == 0.0 || b == 0.0 || a > b * kWavRateRatioMax ||
+        b > a * kWavRateRatioMax) {
+      wavPrint(stderr, kTextRateRange,
                static_cast<unsigned long>(first.sampleRate),
-               static_cast<unsigned long>(second.sampleRate));
+               static_cast<unsigned long>(second.sampleRate),
+               static_cast<unsigned>(kWavRateRatioMax));
+      wavReasonSet(WavReason::kRateRange, 0, first.sampleRate,
+                   second.sampleRate,
+                   std::to_string(static_cast<unsigned>(kWavRateRatioMax)));
+      return -1;
     }
+  } else if (first.sampleRate != second.sampleRate) {
+    wavPrint(stderr, kTextRateMismatch);
     wavReasonSet(WavReason::kRates, 0, first.sampleRate, second.sampleRate);
     return -1;
   }
@@ -84,6 +97,21 @@ WavLength wavLengthGet(const WavInfo& info) {
   return {info.dataSize / frameBytes, info.dataSize % frameBytes};
 }
 
+// Whether the second input is the longer: of one rate, the one with more
+// whole frames, or as many and more bytes left over; of two rates, the
+// longer playing time, frames1 / rate1 < frames2 / rate2, compared
+// exactly. A tie leaves the first the longer.
+bool wavSecondLonger(const WavInfo& first, const WavInfo& second) {
+  const WavLength length1 = wavLengthGet(first);
+  const WavLength length2 = wavLengthGet(second);
+  if (first.sampleRate == second.sampleRate) {
+    return length1.frames < length2.frames ||
+           (length1.frames == length2.frames && length1.rest < length2.rest);
+  }
+  return wavWideLess(wavWideMul(length1.frames, second.sampleRate),
+                     wavWideMul(length2.frames, first.sampleRate));
+}
+
 // The one sample format that holds every sample of `a` and of `b` exactly.
 WavSampleFormat wavCommonFormatGet(WavSampleFormat a, WavSampleFormat b) {
   const bool aFloat = wavFormatOf(a).isFloat;
@@ -109,18 +137,17 @@ int wavPlanMake(const WavInput& in1, const WavInput& in2,
   if (wavFormatCheck(in1.info, in2.info, options) != 0) return -1;
 
   WavPlan made;
-  // For two inputs of one frame size this is the order of their data sizes.
-  const WavLength length1 = wavLengthGet(in1.info);
-  const WavLength length2 = wavLengthGet(in2.info);
-  const bool secondLonger =
-      length1.frames < length2.frames ||
-      (length1.frames == length2.frames && length1.rest < length2.rest);
+  // For two inputs of one frame size and rate this is the order of their
+  // data sizes.
+  const bool secondLonger = wavSecondLonger(in1.info, in2.info);
   made.longer = secondLonger ? in2 : in1;
   made.shorter = secondLonger ? in1 : in2;
   const WavInfo& longer = made.longer.info;
   const WavInfo& shorter = made.shorter.info;
 
-  made.plain = longer.channels == 2 && shorter.channels == 2 &&
+  made.rateConverted = longer.sampleRate != shorter.sampleRate;
+  made.plain = !made.rateConverted && longer.channels == 2 &&
+               shorter.channels == 2 &&
                longer.bitsPerSample == shorter.bitsPerSample &&
                (longer.bitsPerSample == 8 || longer.bitsPerSample == 16);
   const std::uint64_t longerFrame = wavFrameBytesGet(longer);
@@ -137,11 +164,20 @@ int wavPlanMake(const WavInput& in1, const WavInput& in2,
   }
   made.longerFrame = static_cast<std::size_t>(longerFrame);
   made.shorterFrame = static_cast<std::size_t>(wavFrameBytesGet(shorter));
+  const std::uint64_t shorterWhole =
+      made.shorterFrame > 0 ? shorter.dataSize / made.shorterFrame : 0;
+  made.shorterFrames = made.rateConverted
+                           ? wavRateLengthGet(shorterWhole, shorter.sampleRate,
+                                              longer.sampleRate)
+                           : shorterWhole;
+  made.shorterFrames = std::min(made.shorterFrames, made.frames);
   made.outFrame = 2 * std::size_t{wavSampleBytesGet(made.sampleFormat)};
   made.blockFrames =
       kWavBlockBytes / std::max({made.longerFrame, made.shorterFrame,
                                  made.outFrame, std::size_t{1}});
-  made.stage = made.plain ? wavStagePlainGet(made) : wavStageConvertGet(made);
+  made.stage = made.plain           ? wavStagePlainGet(made)
+               : made.rateConverted ? wavStageRateGet(made)
+                                    : wavStageConvertGet(made);
 
   // RIFF while the file's size fits its 32 bits, else RF64. A plain pair's
   // data size always fits the data chunk's own field: its RIFF size then

@@ -29,9 +29,11 @@ int wavHeaderMake(const WavPlan& plan, unsigned char header[kWavHeaderMaxSize]);
 constexpr std::size_t kWavBlockBytes = std::size_t{512} * 1024;
 
 // One merge runs at a time, so the blocks of the two inputs live here (in
-// wavDataWrite.cpp) rather than on a stack that may be only 1 MiB deep.
+// wavDataWrite.cpp) rather than on a stack that may be only 1 MiB deep, and
+// so does the output's block of the converting stages (wavDataConvert.cpp).
 extern unsigned char gWavFirstBlock[kWavBlockBytes];
 extern unsigned char gWavSecondBlock[kWavBlockBytes];
+extern unsigned char gWavOutBlock[kWavBlockBytes];
 
 // What one block read gave: the frames of the first input that can be
 // written (none past a frame that either input could not deliver whole),
@@ -62,12 +64,22 @@ inline WavBlockRead wavBlockRead(WavFilePair* files, std::size_t firstFrame,
 
 // ---- the stages ----
 
-// The byte copy of a plain pair (wavDataWrite.cpp), and the converting
-// stage of any other (wavDataConvert.cpp), for the plan whose formats,
-// frame sizes and order are already set. The converting stage's flow is
-// null where no routine moves a format into the output's (wavPlanMake
-// makes no such pair).
+// The byte copy of a plain pair (wavDataWrite.cpp), the converting stage of
+// any other pair of one rate (wavDataConvert.cpp), and the stage that also
+// converts the shorter input's rate (wavDataRate.cpp), for the plan whose
+// formats, frame sizes, lengths and order are already set. A converting
+// stage's flow is null where no routine moves a format into the output's
+// (wavPlanMake makes no such pair).
 WavStage wavStagePlainGet(const WavPlan& plan);
 WavStage wavStageConvertGet(const WavPlan& plan);
+WavStage wavStageRateGet(const WavPlan& plan);
+
+// What the converting stages share (wavDataConvert.cpp): the routine that
+// moves samples of `from` into `to`, or nullptr where `to` cannot hold
+// every value of `from`; and `count` silent samples of `format`, `stride`
+// bytes apart.
+WavSamplesMove wavSamplesMoveGet(WavSampleFormat from, WavSampleFormat to);
+void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
+                    WavSampleFormat format);
 
 #endif  // DUVOX_WAVOUT_WAVPLANPARTS_H_

@@ -1,0 +1,273 @@
+// The stage of a pair of two rates: the longer input's samples as the
+// converting stage moves them, and on the right the shorter input's first
+// channel converted to the longer input's rate (wavRate.h), as the merge
+// goes. The stage reads the shorter input itself, a chunk at a time, as
+// fast as the converter asks for it; once that input has run out it drains
+// the converter, and the right channel goes on as in any merge: the longer
+// input's second channel, or silence after a mono one.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "common/wavFormat.h"
+#include "wavout/wavOut.h"
+#include "wavout/wavPlanParts.h"
+#include "wavrate/wavRate.h"
+
+namespace {
+
+using WavFormat = WavSampleFormat;
+
+// Samples handed to and taken from the converter at a time: 64 KiB of
+// doubles each way, besides the blocks of the copy.
+constexpr std::size_t kWavRateChunk = 8192;
+
+// Moves `count` samples of the shorter input, `stride` bytes apart, into
+// doubles: integers as the value over 2^(bits-1), as for a float output.
+using WavDoublesGet = void (*)(const unsigned char* src, std::size_t stride,
+                               double* dst, std::size_t count);
+// Moves `count` doubles into the output's format at every `stride` bytes.
+using WavDoublesPut = void (*)(const double* src, unsigned char* dst,
+                               std::size_t stride, std::size_t count);
+
+template <WavFormat kFrom>
+void wavDoublesGet(const unsigned char* src, std::size_t stride, double* dst,
+                   std::size_t count) {
+  constexpr WavFormatInfo kRow = wavFormatOf(kFrom);
+  for (std::size_t i = 0; i < count; ++i) {
+    if constexpr (kRow.isFloat) {
+      dst[i] = kRow.floatGet(src + i * stride);
+    } else {
+      constexpr double kScale =
+          1.0 / static_cast<double>(std::uint64_t{1} << (kRow.bits - 1));
+      dst[i] = static_cast<double>(kRow.intGet(src + i * stride)) * kScale;
+    }
+  }
+}
+
+// Into an integer format: scaled by 2^(bits-1) (exact), held to the
+// format's range, and rounded to the nearest integer, ties to even, by
+// adding and taking away 1.5 * 2^52 (exact arithmetic: no library call,
+// the same on every platform). No dither: the same input gives the same
+// bytes. Into a float format, as the float nearest the value.
+template <WavFormat kTo>
+void wavDoublesPut(const double* src, unsigned char* dst, std::size_t stride,
+                   std::size_t count) {
+  constexpr WavFormatInfo kRow = wavFormatOf(kTo);
+  for (std::size_t i = 0; i < count; ++i) {
+    if constexpr (kRow.isFloat) {
+      kRow.floatPut(dst + i * stride, src[i]);
+    } else {
+      constexpr double kScale =
+          static_cast<double>(std::uint64_t{1} << (kRow.bits - 1));
+      constexpr double kRound = 0x1.8p52;
+      double v = src[i] * kScale;
+      // (Written so that a NaN, which no integer input can give, ends low
+      // rather than undefined.)
+      v = v > kScale - 1.0 ? kScale - 1.0 : (v >= -kScale ? v : -kScale);
+      v = (v + kRound) - kRound;
+      kRow.intPut(dst + i * stride, static_cast<std::int32_t>(v));
+    }
+  }
+}
+
+WavDoublesGet wavDoublesGetOf(WavFormat format) {
+  switch (format) {
+    case WavFormat::kU8:
+      return &wavDoublesGet<WavFormat::kU8>;
+    case WavFormat::kS16:
+      return &wavDoublesGet<WavFormat::kS16>;
+    case WavFormat::kS24:
+      return &wavDoublesGet<WavFormat::kS24>;
+    case WavFormat::kS32:
+      return &wavDoublesGet<WavFormat::kS32>;
+    case WavFormat::kF32:
+      return &wavDoublesGet<WavFormat::kF32>;
+    case WavFormat::kF64:
+      return &wavDoublesGet<WavFormat::kF64>;
+    case WavFormat::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+WavDoublesPut wavDoublesPutOf(WavFormat format) {
+  switch (format) {
+    case WavFormat::kU8:
+      return &wavDoublesPut<WavFormat::kU8>;
+    case WavFormat::kS16:
+      return &wavDoublesPut<WavFormat::kS16>;
+    case WavFormat::kS24:
+      return &wavDoublesPut<WavFormat::kS24>;
+    case WavFormat::kS32:
+      return &wavDoublesPut<WavFormat::kS32>;
+    case WavFormat::kF32:
+      return &wavDoublesPut<WavFormat::kF32>;
+    case WavFormat::kF64:
+      return &wavDoublesPut<WavFormat::kF64>;
+    case WavFormat::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+// What the stage holds from one block to the next. One merge runs at a
+// time, so it lives here, as the blocks do.
+struct WavRateState {
+  WavRatePtr rate;
+  std::FILE* shorter = nullptr;
+  std::uint64_t unread = 0;    // the shorter input's frames not read yet
+  std::uint64_t unplaced = 0;  // converted samples not yet in a block
+  bool cut = false;            // a read of the shorter input came short
+  bool failed = false;         // the converter failed
+  std::size_t inAt = 0;        // gRateIn[inAt, inCount): read, not converted
+  std::size_t inCount = 0;
+  WavDoublesGet get = nullptr;
+  WavDoublesPut put = nullptr;
+};
+
+WavRateState gRate;
+double gRateIn[kWavRateChunk];
+double gRateOut[kWavRateChunk];
+
+// Reads the next chunk of the shorter input's frames into gRateIn, its
+// first channel as doubles.
+void wavRateRefill(const WavPlan& plan) {
+  const std::size_t frames = static_cast<std::size_t>(
+      std::min<std::uint64_t>(gRate.unread, kWavRateChunk));
+  const std::size_t got =
+      std::fread(gWavSecondBlock, plan.shorterFrame, frames, gRate.shorter);
+  gRate.get(gWavSecondBlock, plan.shorterFrame, gRateIn, got);
+  gRate.inAt = 0;
+  gRate.inCount = got;
+  gRate.unread -= got;
+  if (got < frames) gRate.cut = true;
+}
+
+// Up to `room` converted samples into gRateOut: fewer only where the
+// shorter input was cut short (what the samples read could make), the
+// converter failed, or it is drained.
+std::size_t wavRatePull(const WavPlan& plan, std::size_t room) {
+  std::size_t made = 0;
+  while (made < room) {
+    if (gRate.inAt == gRate.inCount) {
+      if (gRate.cut) break;
+      if (gRate.unread > 0) {
+        wavRateRefill(plan);
+        continue;
+      }
+    }
+    // All read and converted: what the filter still holds.
+    const bool drain = gRate.inAt == gRate.inCount;
+    std::size_t used = 0;
+    std::size_t got = 0;
+    if (wavRateConvert(gRate.rate.get(), drain ? nullptr : gRateIn + gRate.inAt,
+                       gRate.inCount - gRate.inAt, &used, gRateOut + made,
+                       room - made, &got) != 0 ||
+        (!drain && used == 0 && got == 0)) {
+      gRate.failed = true;
+      break;
+    }
+    gRate.inAt += used;
+    made += got;
+    if (drain && got == 0) break;
+  }
+  return made;
+}
+
+int wavStageRateStart(const WavPlan& plan, std::FILE* shorter) {
+  gRate = WavRateState{};
+  gRate.shorter = shorter;
+  gRate.unread = plan.shorter.info.dataSize / plan.shorterFrame;
+  gRate.unplaced = plan.shorterFrames;
+  gRate.get = wavDoublesGetOf(plan.shorter.info.sampleFormat);
+  gRate.put = wavDoublesPutOf(plan.sampleFormat);
+  // An empty shorter input needs no converter.
+  if (plan.shorterFrames > 0) {
+    gRate.rate.reset(wavRateCreate(plan.shorter.info.sampleRate,
+                                   plan.longer.info.sampleRate));
+    if (!gRate.rate) return -1;
+  }
+  return 0;
+}
+
+void wavStageRateStop() { gRate = WavRateState{}; }
+
+const unsigned char* wavStageRateFlow(const WavPlan& plan, WavBlockRead* read) {
+  const WavStage& stage = plan.stage;
+  const std::size_t outFrame = plan.outFrame;
+  const std::size_t outSample = outFrame / 2;
+  unsigned char* const outBlock = stage.inPlace ? gWavFirstBlock : gWavOutBlock;
+
+  // Right: the converted samples while they last.
+  const std::size_t want = static_cast<std::size_t>(
+      std::min<std::uint64_t>(read->whole, gRate.unplaced));
+  std::size_t placed = 0;
+  while (placed < want) {
+    const std::size_t made =
+        wavRatePull(plan, std::min(want - placed, kWavRateChunk));
+    if (made == 0) break;
+    gRate.put(gRateOut, outBlock + placed * outFrame + outSample, outFrame,
+              made);
+    placed += made;
+  }
+  if (placed < want) {
+    if (gRate.cut || gRate.failed) {
+      // Only the frames before the first that could not be made.
+      read->whole = placed;
+    } else {
+      // Drained before its length: silence for the rest (the converter
+      // gives its length exactly; this only keeps the frames the plan
+      // counted).
+      wavSilenceFill(outBlock + placed * outFrame + outSample, outFrame,
+                     want - placed, plan.sampleFormat);
+      placed = want;
+    }
+  }
+  gRate.unplaced -= placed;
+  const std::size_t whole = read->whole;
+  const std::size_t both = std::min(placed, whole);
+
+  // Left: the longer input's first channel.
+  if (!stage.inPlace) {
+    stage.fromLonger(gWavFirstBlock, plan.longerFrame, outBlock, outFrame,
+                     whole);
+  }
+  // Right, past the converted samples: the longer input's own right
+  // channel, or silence after a mono one.
+  if (plan.longer.info.channels == 2) {
+    if (!stage.inPlace) {
+      const std::size_t longerSample =
+          wavSampleBytesGet(plan.longer.info.sampleFormat);
+      stage.fromLonger(gWavFirstBlock + both * plan.longerFrame + longerSample,
+                       plan.longerFrame, outBlock + both * outFrame + outSample,
+                       outFrame, whole - both);
+    }
+  } else {
+    wavSilenceFill(outBlock + both * outFrame + outSample, outFrame,
+                   whole - both, plan.sampleFormat);
+  }
+  return outBlock;
+}
+
+}  // namespace
+
+WavStage wavStageRateGet(const WavPlan& plan) {
+  const WavInfo& longer = plan.longer.info;
+  WavStage stage;
+  stage.start = &wavStageRateStart;
+  stage.stop = &wavStageRateStop;
+  stage.readsShorter = true;
+  stage.fromLonger = wavSamplesMoveGet(longer.sampleFormat, plan.sampleFormat);
+  // A stereo input already in the output's format is its own output block:
+  // only the right-hand samples change while the converted samples last.
+  stage.inPlace =
+      longer.sampleFormat == plan.sampleFormat && longer.channels == 2;
+  if (stage.fromLonger != nullptr &&
+      wavDoublesGetOf(plan.shorter.info.sampleFormat) != nullptr &&
+      wavDoublesPutOf(plan.sampleFormat) != nullptr) {
+    stage.flow = &wavStageRateFlow;
+  }
+  return stage;
+}
