@@ -30,6 +30,26 @@ std::string wavLineFormat(const char* format, ...) {
   return line;
 }
 
+// Japanese `words` as they stand in a sentence: a space between them and
+// Japanese text beside them where they begin (and, with `end`, where they
+// end) with a Latin letter, figure or bracket, as the other lines have it
+// ("入力 1 は 24 ビットです").
+std::string wavJaSpaced(std::string words, bool end) {
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  if (!words.empty() && ascii(words.front())) words.insert(0, " ");
+  if (end && !words.empty() && ascii(words.back())) words += " ";
+  return words;
+}
+
+// 44100 as "44,100".
+std::string wavThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) {
+    digits.insert(at - 3, ",");
+  }
+  return digits;
+}
+
 // The words for the kWavMiss bits of `misses` (wavin/wavInfo.h, whose
 // values are repeated here: common/ comes before wavin/), joined.
 std::string wavMissesText(std::uint64_t misses, bool ja) {
@@ -53,27 +73,12 @@ std::string wavMissesText(std::uint64_t misses, bool ja) {
     if (!words.empty()) words += ja ? kReasonMissJoinJa : kReasonMissJoinEn;
     words += ja ? word.ja : word.en;
   }
-  return words;
-}
-
-// Japanese `words` as they stand in a sentence: a space between them and
-// Japanese text beside them where they begin (and, with `end`, where they
-// end) with a Latin letter, figure or bracket, as the other lines have it
-// ("入力 1 は 24 ビットです").
-std::string wavJaSpaced(std::string words, bool end) {
-  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  if (!words.empty() && ascii(words.front())) words.insert(0, " ");
-  if (end && !words.empty() && ascii(words.back())) words += " ";
-  return words;
-}
-
-// 44100 as "44,100".
-std::string wavThousands(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) {
-    digits.insert(at - 3, ",");
+  if (misses >> 32 != 0) {
+    if (!words.empty()) words += ja ? kReasonMissJoinJa : kReasonMissJoinEn;
+    words += wavLineFormat(ja ? kReasonMissRateJa : kReasonMissRateEn,
+                           wavThousands(misses >> 32).c_str());
   }
-  return digits;
+  return words;
 }
 
 }  // namespace

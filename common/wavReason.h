@@ -41,7 +41,8 @@ enum class WavReason : std::uint8_t {
   kOutputWrite,    // the output could not be written in full
   kPlainMisses,    // what the plain mode does not take in either input,
                    // where --any-pcm takes the pair (a, b: input 1's,
-                   // input 2's kWavMiss bits, wavin/wavInfo.h)
+                   // input 2's kWavMiss bits, wavin/wavInfo.h, and in
+                   // the high 32 bits its rate where the rates differ)
   kRateRange,      // --any-pcm: rates too far apart to convert (a, b;
                    // text: how far apart they may be, "256")
 };

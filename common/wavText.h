@@ -363,6 +363,9 @@ inline constexpr char kReasonMissBw64En[] = "in the BW64 form";
 // "sox や ffmpeg が書く拡張形式 (0xFFFE)"
 inline constexpr char kReasonMissExtensibleJa[] = "sox \xe3\x82\x84 ffmpeg \xe3\x81\x8c\xe6\x9b\xb8\xe3\x81\x8f\xe6\x8b\xa1\xe5\xbc\xb5\xe5\xbd\xa2\xe5\xbc\x8f (0xFFFE)";
 inline constexpr char kReasonMissExtensibleEn[] = "in the extensible form (0xFFFE) that sox and ffmpeg write";
+// "%s Hz"
+inline constexpr char kReasonMissRateJa[] = "%s Hz";
+inline constexpr char kReasonMissRateEn[] = "at %s Hz";
 // "・"
 inline constexpr char kReasonMissJoinJa[] = "\xe3\x83\xbb";
 inline constexpr char kReasonMissJoinEn[] = ", ";

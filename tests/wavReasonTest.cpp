@@ -267,6 +267,16 @@ TEST(WavReasonTextTest, LinesInBothLanguages) {
        "and ffmpeg write; input 2 is mono.",
        u8"入力 1 は 32 ビット浮動小数点・sox や ffmpeg が書く拡張形式 "
        u8"(0xFFFE)、入力 2 はモノラルです。"},
+      // Two rates, said of each file, alone and with what else it is.
+      {{WavReason::kPlainMisses, 0, 8000ull << 32, 11025ull << 32, ""},
+       "Input 1 is at 8,000 Hz; input 2 is at 11,025 Hz.",
+       u8"入力 1 は 8,000 Hz、入力 2 は 11,025 Hz です。"},
+      {{WavReason::kPlainMisses, 0, 0x81 | 44100ull << 32, 0x10 | 48000ull << 32,
+        ""},
+       "Input 1 is 24-bit, in the extensible form (0xFFFE) that sox and "
+       "ffmpeg write, at 44,100 Hz; input 2 is mono, at 48,000 Hz.",
+       u8"入力 1 は 24 ビット・sox や ffmpeg が書く拡張形式 (0xFFFE)・44,100 "
+       u8"Hz、入力 2 はモノラル・48,000 Hz です。"},
       {{WavReason::kPlainMisses, 0, 0x2a, 0x48, ""},
        "Input 1 is 32-bit integer, 64-bit float, in the RF64 form; input 2 "
        "is 64-bit float, in the BW64 form.",

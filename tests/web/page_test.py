@@ -54,6 +54,7 @@ line "N passed, N failed, N skipped"; exits 1 when any case failed.
 """
 import argparse
 import contextlib
+import io
 import json
 import os
 import re
@@ -354,6 +355,13 @@ class Suite:
                 "long32.wav": w.riff(w.fmt(32, 1), w.chunk(b"data", w.samples(3000, 32, 24, 1)))},
              "Input 1 is 32-bit float; input 2 is 32-bit integer, mono." + TAKE_EN,
              "入力 1 は 32 ビット浮動小数点、入力 2 は 32 ビット整数・モノラルです。" + TAKE_JA),
+            # Two rates: the shorter converted to the longer's, the page's
+            # bytes the console tool's, and a note that says so.
+            ("44.1 kHz 16-bit stereo with longer 48 kHz 24-bit mono", {
+                "phone.wav": w.riff(w.fmt(16, 2, 44100), w.chunk(b"data", w.samples(22050, 16, 27, 2))),
+                "recorder.wav": w.riff(w.fmt(24, 1, 48000), w.chunk(b"data", w.samples(48000, 24, 28, 1)))},
+             "Input 1 is at 44,100 Hz; input 2 is 24-bit, mono, at 48,000 Hz." + TAKE_EN,
+             "入力 1 は 44,100 Hz、入力 2 は 24 ビット・モノラル・48,000 Hz です。" + TAKE_JA),
         ]
         for label, files, en, ja in cases:
             self.case(f"every PCM format: {label}", self.any_pcm_pair, label, files, en, ja)
@@ -362,6 +370,18 @@ class Suite:
         self.refused(label + " (off)", files, "out.wav", en, ja)
         self.same_as_console(label, files, "out.wav", options=("--any-pcm",))
         b = self.browser
+        note = b.visible("note") and b.text("note")
+        import soundfile
+        rates = [soundfile.info(io.BytesIO(data)).samplerate for data in files.values()]
+        if rates[0] != rates[1]:
+            shorter = min((1, 2), key=lambda n: soundfile.info(io.BytesIO(list(files.values())[n - 1])).duration)
+            frm, to = rates[shorter - 1], rates[2 - shorter]
+            want = (f"入力 {shorter} を {frm:,} Hz から {to:,} Hz へ変換しました (超高品質, 直線位相)。 "
+                    f"Input {shorter} was converted from {frm:,} to {to:,} Hz (very high quality, "
+                    "linear phase).")
+            check(note == want, f"the note is {note!r}, not {want!r}")
+        else:
+            check(not note, f"a merge of one rate has a note: {note!r}")
         check(b.visible("figure"), "no picture after the merge")
         colours = b.js("""return Array.from(document.querySelectorAll('#picture polyline'),
                                             (p) => p.getAttribute('stroke'));""")
@@ -455,9 +475,8 @@ class Suite:
              "Input 1 is 24-bit." + TAKE_EN,
              "入力 1 は 24 ビットです。" + TAKE_JA),
             ("rates differ", {"a.wav": good, "b.wav": w.stereo(100, 16, 11025)},
-             "Input 1 is at 8,000 Hz and input 2 at 11,025 Hz; resample one first.",
-             "入力 1 のサンプリング周波数は 8,000 Hz、入力 2 は 11,025 Hz です。"
-             "どちらかをリサンプリングしてから合成してください。"),
+             "Input 1 is at 8,000 Hz; input 2 is at 11,025 Hz." + TAKE_EN,
+             "入力 1 は 8,000 Hz、入力 2 は 11,025 Hz です。" + TAKE_JA),
             ("bits differ", {"a.wav": good, "b.wav": w.stereo(100, 8)},
              "The sample sizes differ: 16 and 8 bits; convert one first." + TAKE_EN,
              "サンプルのビット数が違います: 16 ビットと 8 ビット。どちらかを変換してから合成してください。" + TAKE_JA),

@@ -42,6 +42,8 @@ const buttons = merge.parentElement;  // the buttons, the progress and the end l
 // Why duvox refused, in plain words, right under the end line (where
 // the eyes are; the report itself may run past the screen's foot).
 const reasonLine = $('reason');
+// What a merge did beyond duvox's report, in plain words (two rates).
+const noteLine = $('note');
 // The page's switches: each box, the option of duvox's it stands for, and
 // what the page says where the switch, left off, would take a pair duvox
 // refused. A new switch is a box in index.html and a line here.
@@ -228,6 +230,8 @@ function runStart() {
   consoleBox.textContent = '';
   reasonLine.hidden = true;
   reasonLine.textContent = '';
+  noteLine.hidden = true;
+  noteLine.textContent = '';
   consoleScrolls();
   result.removeAttribute('data-end');
   result.removeAttribute('data-exit');
@@ -313,6 +317,10 @@ function runFinished(m) {
     const reason = m.reason || {ja: '', en: ''};
     say(reasonLine, reason.ja + take[0], [reason.en, take[1]].filter(Boolean).join(' '));
     reasonLine.hidden = false;
+  }
+  if (ok && m.note) {
+    say(noteLine, m.note.ja, m.note.en);
+    noteLine.hidden = false;
   }
   if (m.status === null) {
     runEnd(run, {end: 'storage'});

@@ -212,12 +212,20 @@ function closeUpDraw(p, name) {
      lanes: [[p.out[0], (i) => p.out[0][i] === p.long[0][i] ? COLOURS.longL : COLOURS.other],
              [p.out[1], (i) => {
                const frame = p.start + i;
-               const fromShort = i < p.short[0].length && p.out[1][i] === p.short[0][i];
                const fromLong = p.out[1][i] === p.long[1][i];
+               // Converted to the longer's rate, the shorter's samples are
+               // new ones: what stands before its end is its.
+               if (p.converted && frame < p.cut) return COLOURS.shortL;
+               const fromShort = !p.converted && i < p.short[0].length &&
+                                 p.out[1][i] === p.short[0][i];
                if (fromShort && (!fromLong || frame < p.cut)) return COLOURS.shortL;
                return fromLong ? COLOURS.longR : COLOURS.other;
              }]]},
   ];
+  // Where sample i of a row stands: the output's frames, and for the
+  // shorter input at its own rate, its frame's moment in them.
+  const xOf = (i) => (frames > 1 ? i * frames / (frames - 1) : 0);
+  rows[1].x = p.converted ? (i) => xOf((i + p.shortStart) * p.scale - p.start) : xOf;
   // A gain for each input, its samples in the output drawn at the same:
   // the one its peak over the whole output calls for (as in the
   // overview), so that a quiet stretch is drawn quiet, not blown up to
@@ -239,8 +247,8 @@ function closeUpDraw(p, name) {
                    ` (${seconds(p.start, p.rate, 3)} – ${seconds(p.end, p.rate, 3)}; ` +
                    (longGain === shortGain ? `×${longGain})`
                                            : `${p.longName} ×${longGain}, ${p.shortName} ×${shortGain})`)));
-  const xOf = (i) => (frames > 1 ? i * frames / (frames - 1) : 0);
   for (const row of rows) {
+    const x = row.x || xOf;
     view.append(html('p', 'pic-name', row.title));
     if (row.quiet) view.append(html('p', 'pic-quiet', ...row.quiet));
     row.lanes.forEach(([data, colour], ch) => {
@@ -260,7 +268,7 @@ function closeUpDraw(p, name) {
       };
       for (let i = 0; i < data.length; i++) {
         const c = colour(i);
-        const point = `${num(xOf(i))},${num(clip(-data[i] * gains[c]))}`;
+        const point = `${num(x(i))},${num(clip(-data[i] * gains[c]))}`;
         if (c !== current) {
           flush();
           points = points.length ? [points[points.length - 1]] : [];

@@ -42,11 +42,14 @@
 //   TEXT         {type, id, stream, text}   a text as duvox wrote it (1, 2)
 //   PROGRESS     {type, id, line, done, total}   at most four a second
 //   END          {type, id, status, outputCreated, quotaExceeded, error,
-//                 output, picture, seconds, takenWith, reason}
+//                 output, picture, seconds, note, takenWith, reason}
 //                status: duvox's exit status, or null when it did not run
 //                (the storage would not make the output); output: the
 //                finished file, or null; picture: see pictureGather.js;
 //                seconds: the output's length, from duvox's plan, or null;
+//                note: what the merge did beyond its report, in plain words
+//                ({ja, en}: the shorter input converted to the longer's
+//                rate), or null;
 //                takenWith: RUN's `suggest`, where duvox refused the pair
 //                for what the files hold and its options with those added
 //                would take it, else null; reason: why duvox

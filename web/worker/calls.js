@@ -11,8 +11,12 @@
 //                             {longer: 1 or 2 (as the user numbered them),
 //                              sampleFormat, frames, headerSize,
 //                              inputs: [{dataOffset, dataSize, bits, rate,
-//                                        channels, sampleFormat}, {...}]},
+//                                        channels, sampleFormat}, {...}],
+//                              shorterFrames (where the shorter ends in
+//                              the output), rateConverted},
 //                             or null where duvox refuses the pair
+//   rateNoteGet(M, plan)      what a merge of two rates did, {ja, en}, or
+//                             null for a plan of one rate
 //   missesReasonGet(M, names, options)
 //                             where the pair `names`, refused with the
 //                             command-line `options`, holds files only
@@ -60,7 +64,7 @@ export async function mainRun(M, args) {
   }
 }
 
-const FIELDS = 16;
+const FIELDS = 18;
 
 export async function planGet(M, names, options) {
   const fields = M._malloc(FIELDS * 8);
@@ -76,7 +80,7 @@ export async function planGet(M, names, options) {
     const input = (at) => ({dataOffset: f[at], dataSize: f[at + 1], bits: f[at + 2],
                             rate: f[at + 3], channels: f[at + 4], sampleFormat: f[at + 5]});
     return {longer: f[0], sampleFormat: f[1], frames: f[2], headerSize: f[3],
-            inputs: [input(4), input(10)]};
+            inputs: [input(4), input(10)], shorterFrames: f[16], rateConverted: f[17] === 1};
   } finally {
     c.free();
     strings.free();
@@ -97,6 +101,17 @@ export async function missesReasonGet(M, names, options) {
     c.free();
     strings.free();
   }
+}
+
+export function rateNoteGet(M, plan) {
+  if (!plan || !plan.rateConverted) return null;
+  const shorter = 3 - plan.longer;
+  const from = plan.inputs[shorter - 1].rate;
+  const to = plan.inputs[plan.longer - 1].rate;
+  const line = (lang) => M.ccall('duvoxRateNoteGet', 'string',
+                                 ['number', 'number', 'number', 'number'],
+                                 [shorter, from, to, lang]);
+  return {ja: line(0), en: line(1)};
 }
 
 export function reasonGet(M) {

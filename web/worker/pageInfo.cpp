@@ -52,6 +52,10 @@ void pageInfoPut(const WavInfo& info, double* fields) {
 //   [4..9]   input 1 (name1): data offset, data size, bits per sample,
 //            sample rate, channel count, sample format
 //   [10..15] input 2 (name2), the same
+//   [16]     where the shorter input ends in the output, in its frames
+//            (its whole frames, or, where its rate is converted to the
+//            longer's, their length at that rate)
+//   [17]     1 where the shorter input's rate is converted, else 0
 // Returns 0, or -1 where the merge would refuse the pair before creating
 // the output (or the command line the options); fields are then left as
 // they were.
@@ -71,14 +75,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxPlanGet(const char* name1,
   fields[3] = plan.headerSize;
   pageInfoPut(firstLonger ? plan.longer.info : plan.shorter.info, fields + 4);
   pageInfoPut(firstLonger ? plan.shorter.info : plan.longer.info, fields + 10);
+  fields[16] = static_cast<double>(plan.shorterFrames);
+  fields[17] = plan.rateConverted ? 1 : 0;
   return 0;
 }
 
 // Where the pair (name1, name2), refused with the `optionCount` options at
 // `options`, holds files that only --any-pcm takes: records, for
 // duvoxReasonGet, what each file is that those options do not take, in a
-// person's words (24-bit, 32-bit float, mono, RF64, the extensible form;
-// kPlainMisses). Returns 0 when it recorded that, else -1: the options
+// person's words (24-bit, 32-bit float, mono, RF64, the extensible form,
+// and each file's rate where the two differ; kPlainMisses). Returns 0 when it recorded that, else -1: the options
 // take both files as they are (the pair was refused for something else),
 // a file --any-pcm refuses too, or options the command line would refuse.
 // The reports this writes are not shown.
@@ -95,11 +101,31 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxMissesReasonSet(
       wavInfoRead(name2, &second, wider) != 0) {
     return -1;
   }
-  const unsigned misses1 = wavPlainMissesGet(first);
-  const unsigned misses2 = wavPlainMissesGet(second);
+  std::uint64_t misses1 = wavPlainMissesGet(first);
+  std::uint64_t misses2 = wavPlainMissesGet(second);
+  // Two rates are said of each file too: its rate, in the high half.
+  if (first.sampleRate != second.sampleRate) {
+    misses1 |= std::uint64_t{first.sampleRate} << 32;
+    misses2 |= std::uint64_t{second.sampleRate} << 32;
+  }
   if (misses1 == 0 && misses2 == 0) return -1;
   wavReasonSet(WavReason::kPlainMisses, 0, misses1, misses2);
   return 0;
+}
+
+// The plain line, in UTF-8 (Japanese for `lang` 0, else English), that
+// says what a merge of two rates did: input `input` (1 or 2, as the user
+// numbered it) was converted from `fromRate` to `toRate` Hz, and how.
+// Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* duvoxRateNoteGet(int input,
+                                                             double fromRate,
+                                                             double toRate,
+                                                             int lang) {
+  static std::string line;
+  line = wavRateNoteText(input, static_cast<std::uint64_t>(fromRate),
+                         static_cast<std::uint64_t>(toRate),
+                         lang == 0 ? WavLang::kJapanese : WavLang::kEnglish);
+  return line.c_str();
 }
 
 // The reason the last run of main ended without an output, as one plain

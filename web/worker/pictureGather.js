@@ -257,14 +257,23 @@ async function make(plan, names, files, output, overview) {
   const [longShape, shortShape] = [shape(long), shape(short)];
   const framesOf = (info, sh) => Math.floor(info.dataSize / sh.frameBytes);
   const total = framesOf(long, longShape);
-  const cut = framesOf(short, shortShape);
+  // Where the shorter ends in the output: its whole frames, or, where its
+  // rate was converted to the longer's, their length at that rate (the
+  // plan's).
+  const cut = plan.shorterFrames !== undefined ? plan.shorterFrames : framesOf(short, shortShape);
   const half = Math.max(1, Math.round(long.rate / 100));
   const start = Math.max(0, Math.min(cut, total) - half);
   const end = Math.min(total, start + 2 * half);
-  const read = async (file, offset, frames, frameBytes) => {
+  // The shorter input's own frames over the same moments: at its own rate,
+  // `scale` output frames to one of its frames.
+  const scale = plan.rateConverted ? long.rate / short.rate : 1;
+  const shortFrames = framesOf(short, shortShape);
+  const shortStart = Math.min(shortFrames, Math.floor(start / scale));
+  const shortEnd = Math.min(shortFrames, Math.ceil(Math.min(end, cut) / scale));
+  const read = async (file, offset, from, frames, frameBytes) => {
     if (frames <= 0) return new Uint8Array(0);
-    return new Uint8Array(await file.slice(offset + start * frameBytes,
-                                           offset + (start + frames) * frameBytes).arrayBuffer());
+    return new Uint8Array(await file.slice(offset + from * frameBytes,
+                                           offset + (from + frames) * frameBytes).arrayBuffer());
   };
   const outFrameBytes = 2 * FORMATS[out.format][0];
   return {
@@ -273,11 +282,14 @@ async function make(plan, names, files, output, overview) {
     shortName: names[s],
     longMono: long.channels === 1,
     shortMono: short.channels === 1,
-    long: samplesGet(await read(files[l], long.dataOffset, end - start, longShape.frameBytes),
-                     longShape),
-    short: samplesGet(await read(files[s], short.dataOffset, Math.min(end, cut) - start,
+    // Two rates: the shorter's samples stand at (i + shortStart) * scale
+    // output frames, and the output's right channel holds them converted.
+    converted: !!plan.rateConverted, scale, shortStart,
+    long: samplesGet(await read(files[l], long.dataOffset, start, end - start,
+                                longShape.frameBytes), longShape),
+    short: samplesGet(await read(files[s], short.dataOffset, shortStart, shortEnd - shortStart,
                                  shortShape.frameBytes), shortShape),
-    out: samplesGet(await read(output, out.offset, end - start, outFrameBytes), out),
+    out: samplesGet(await read(output, out.offset, start, end - start, outFrameBytes), out),
     overview,
   };
 }

@@ -15,7 +15,7 @@
 // no option of duvox's: a run's options pass through to duvox as they are.
 import {MSG} from '../shared/messages.js';
 import {sleep} from '../shared/common.js';
-import {mainRun, missesReasonGet, planGet, reasonGet} from './calls.js';
+import {mainRun, missesReasonGet, planGet, rateNoteGet, reasonGet} from './calls.js';
 import * as Picture from './pictureGather.js';
 import * as Read from './read.js';
 import * as Sinks from './sinks.js';
@@ -160,6 +160,7 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
   let output = null;
   let picture = null;
   let seconds = null;
+  let note = null;
   let takenWith = null;
   let reason = null;
   try {
@@ -189,6 +190,7 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
           // The output's length, as the plan has it (frames at the
           // longer input's rate).
           if (plan) seconds = plan.frames / plan.inputs[plan.longer - 1].rate;
+          note = rateNoteGet(M, plan);
           picture = await Picture.make(plan, names, [in1, in2], output,
                                        gathering.overview(output.size));
         } catch (e) {
@@ -225,7 +227,7 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
   post({type: MSG.END, id, status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!(failure && failure.quota),
         error: state.error || (failure && !failure.quota ? failure.message : null),
-        output, picture, seconds, takenWith,
+        output, picture, seconds, note, takenWith,
         // A file the browser would not read or write is said by the page
         // itself, more exactly than duvox can.
         reason: state.error || failure ? null : reason});
