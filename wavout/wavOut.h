@@ -15,15 +15,6 @@
 #include "common/wavOptions.h"
 #include "wavin/wavInfo.h"
 
-// One input of a merge: its name (the caller's string), its place on the
-// command line, 1 or 2, by which every refusal names it, and what its
-// inspection found.
-struct WavInput {
-  const char* name = nullptr;
-  int number = 0;
-  WavInfo info;
-};
-
 // The two input streams, open for binary reading, in the plan's order: the
 // longer input first.
 struct WavFilePair {

@@ -10,6 +10,7 @@
 #include "common/wavReason.h"
 #include "common/wavText.h"
 #include "common/wavWide.h"
+#include "wavalign/wavAlign.h"
 #include "wavout/wavOut.h"
 #include "wavout/wavPlanParts.h"
 #include "wavrate/wavRate.h"
@@ -230,5 +231,16 @@ int wavPlanRead(const char* in1, const char* in2, const WavOptions& options,
     return -1;
   }
   // Only now, with both inputs reported in full.
-  return wavPlanMake(first, second, options, plan);
+  if (!options.align) return wavPlanMake(first, second, options, plan);
+  // --align: the pair checked and ordered first, then measured; what the
+  // analysis found places the shorter input as --offset and --drift
+  // would, where they are not given.
+  WavPlan ordered;
+  if (wavPlanMake(first, second, options, &ordered) != 0) return -1;
+  WavAlignment found;
+  if (wavAlignFind(ordered.longer, ordered.shorter, &found) != 0) return -1;
+  WavOptions placed = options;
+  if (!placed.offsetGiven) placed.offset = found.offset;
+  if (!placed.driftGiven) placed.drift = found.drift;
+  return wavPlanMake(first, second, placed, plan);
 }
