@@ -224,15 +224,18 @@ std::size_t wavPowerOfTwoAbove(std::size_t n) {
   return size;
 }
 
-// The phase transform: each bin of a cross-spectrum to (nearly) unit size,
-// so that every frequency weighs alike. A bin far quieter than the rest
-// is not raised to their size.
+// The phase transform: each bin of a cross-spectrum brought near unit
+// size, so that every frequency weighs nearly alike (the magnitude to the
+// power 1 - kWhitening is left: sound that fills only part of the band, a
+// chirp, still stands above the noise in the rest). A bin far quieter
+// than the rest is not raised to their size.
+constexpr double kWhitening = 0.8;
 void wavPhaseTransform(std::vector<std::complex<double>>* bins) {
   double mean = 0.0;
   for (const auto& c : *bins) mean += std::abs(c);
   mean /= static_cast<double>(bins->size());
   const double floor = 1e-3 * mean + 1e-300;
-  for (auto& c : *bins) c /= std::abs(c) + floor;
+  for (auto& c : *bins) c /= wavMathPow(std::abs(c) + floor, kWhitening);
   (*bins)[0] = 0.0;
 }
 
@@ -248,6 +251,8 @@ struct WavPartMatch {
   double second = 0.0;
   double secondOffset = 0.0;
   double prominence = 0.0;
+  double repeat = 0.0;     // how closely it repeats itself, 0 to 1
+  double repeatLag = 0.0;  // and after how many features
   bool sound = false;
 };
 
@@ -324,6 +329,28 @@ WavPartMatch wavPartMatch(const std::vector<float>& longer,
   match.sound = true;
   std::vector<std::complex<double>> partBins(size / 2 + 1);
   wavFftForward(fft, part.data(), partBins.data());
+  // How closely the part repeats itself: its autocorrelation at a lag of
+  // kPeakApart features or more, up to half its length, over the part's
+  // energy (each lag's sum scaled up to the length). A click track repeats
+  // wholly; speech hardly.
+  {
+    std::vector<std::complex<double>> power(partBins.size());
+    for (std::size_t k = 0; k < power.size(); ++k) {
+      power[k] = std::norm(partBins[k]);
+    }
+    std::vector<double> self(size);
+    wavFftInverse(fft, power.data(), self.data());
+    for (std::size_t lag = kPeakApart; lag <= length / 2; ++lag) {
+      const double v =
+          self[lag] / self[0] * double(length) / double(length - lag);
+      // The first lag that repeats the part closely, or the closest.
+      if (self[lag - 1] <= self[lag] && self[lag + 1] <= self[lag] &&
+          v > match.repeat && match.repeat < kAmbiguity) {
+        match.repeat = v;
+        match.repeatLag = double(lag);
+      }
+    }
+  }
 
   const std::size_t lags = longer.size() - length + 1;
   std::vector<float> r(lags);
@@ -547,6 +574,19 @@ int wavFinePass(WavFine* fine, double a, double rho, double search,
   const std::size_t windowFeatures =
       static_cast<std::size_t>(std::ceil(windowShorter / perFeature));
 
+  // The Hann window of a window's length, and the ramp of the region's
+  // ends.
+  constexpr double kPi = 3.14159265358979323846;
+  std::vector<double> taper(window);
+  for (std::size_t i = 0; i < window; ++i) {
+    taper[i] =
+        0.5 - 0.5 * wavMathCos(2.0 * kPi * (double(i) + 0.5) / double(window));
+  }
+  std::vector<double> ramp(static_cast<std::size_t>(reach));
+  for (std::size_t i = 0; i < ramp.size(); ++i) {
+    ramp[i] =
+        0.5 - 0.5 * wavMathCos(kPi * (double(i) + 0.5) / double(ramp.size()));
+  }
   std::vector<double> longerPart(size);
   std::vector<double> shorterPart(size);
   std::vector<std::complex<double>> longerBins(size / 2 + 1);
@@ -590,10 +630,19 @@ int wavFinePass(WavFine* fine, double a, double rho, double search,
     }
     std::fill(longerPart.begin(), longerPart.end(), 0.0);
     std::fill(shorterPart.begin(), shorterPart.end(), 0.0);
-    std::copy(fine->longerSamples.begin(), fine->longerSamples.end(),
-              longerPart.begin());
-    std::copy(fine->converted.begin(), fine->converted.end(),
-              shorterPart.begin());
+    // Both cuts tapered (the window by a Hann window, the region's ends
+    // by half of one as long as the search reaches): a cut's edge is a
+    // click of all frequencies, which the phase transform would weigh as
+    // much as the sound, and the two cuts' edges meet at the ends of the
+    // search.
+    for (std::size_t i = 0; i < window; ++i) {
+      shorterPart[i] = fine->converted[i] * taper[i];
+    }
+    for (std::size_t i = 0; i < regionLength; ++i) {
+      const std::size_t edge = std::min(i, regionLength - 1 - i);
+      longerPart[i] =
+          fine->longerSamples[i] * (edge < ramp.size() ? ramp[edge] : 1.0);
+    }
     wavFftForward(fft.get(), longerPart.data(), longerBins.data());
     wavFftForward(fft.get(), shorterPart.data(), bins.data());
     for (std::size_t k = 0; k < bins.size(); ++k) {
@@ -672,8 +721,10 @@ int wavAlignFind(const WavInput& longerInput, const WavInput& shorterInput,
   }
 
   // The coarse pass: parts of the shorter sought along the longer.
-  const std::size_t partLength =
-      std::min({kPartFeatures, shorterFeatures.size(), longerFeatures.size()});
+  // Parts of at most half the shorter, so that one lies within the longer
+  // even where the shorter starts before it or ends after it.
+  const std::size_t partLength = std::min(
+      {kPartFeatures, shorterFeatures.size() / 2, longerFeatures.size() / 2});
   const std::size_t size = wavPowerOfTwoAbove(2 * partLength);
   WavFftPtr fft(wavFftCreate(size));
   if (!fft) {
@@ -715,9 +766,13 @@ int wavAlignFind(const WavInput& longerInput, const WavInput& shorterInput,
     wavReasonSet(WavReason::kAlignNoMatch, 0, 0, 0);
     return -1;
   }
-  if (anchor->second >= kAmbiguity * anchor->peak) {
+  if (anchor->second >= kAmbiguity * anchor->peak ||
+      anchor->repeat >= kAmbiguity) {
     const double apart =
-        std::fabs(anchor->secondOffset - anchor->offset) / kFeatureRate;
+        (anchor->repeat >= kAmbiguity
+             ? anchor->repeatLag
+             : std::fabs(anchor->secondOffset - anchor->offset)) /
+        kFeatureRate;
     wavPrint(stderr, kTextAlignAmbiguous, shorter.input->name,
              longer.input->name, apart);
     wavReasonSet(WavReason::kAlignAmbiguous, 0,
