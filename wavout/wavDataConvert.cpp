@@ -124,6 +124,25 @@ void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
   }
 }
 
+void wavRightTailFill(const WavPlan& plan, unsigned char* outBlock,
+                      std::size_t from, std::size_t whole) {
+  const std::size_t outFrame = plan.outFrame;
+  const std::size_t outSample = outFrame / 2;
+  if (plan.longer.info.channels == 2) {
+    if (!plan.stage.inPlace) {
+      const std::size_t longerSample =
+          wavSampleBytesGet(plan.longer.info.sampleFormat);
+      plan.stage.fromLonger(
+          gWavFirstBlock + from * plan.longerFrame + longerSample,
+          plan.longerFrame, outBlock + from * outFrame + outSample, outFrame,
+          whole - from);
+    }
+  } else {
+    wavSilenceFill(outBlock + from * outFrame + outSample, outFrame,
+                   whole - from, plan.sampleFormat);
+  }
+}
+
 namespace {
 
 // The converting stage: each block's frames moved into the output's format
@@ -133,8 +152,6 @@ const unsigned char* wavStageConvertFlow(const WavPlan& plan,
   const WavStage& stage = plan.stage;
   const std::size_t longerFrame = plan.longerFrame;
   const std::size_t shorterFrame = plan.shorterFrame;
-  const std::size_t longerSample =
-      wavSampleBytesGet(plan.longer.info.sampleFormat);
   const std::size_t outFrame = plan.outFrame;
   const std::size_t outSample = outFrame / 2;
   unsigned char* const outBlock = stage.inPlace ? gWavFirstBlock : gWavOutBlock;
@@ -145,18 +162,7 @@ const unsigned char* wavStageConvertFlow(const WavPlan& plan,
   }
   stage.fromShorter(gWavSecondBlock, shorterFrame, outBlock + outSample,
                     outFrame, both);
-  // Past the shorter input's end: the longer input's own right channel,
-  // or silence after a mono one.
-  if (plan.longer.info.channels == 2) {
-    if (!stage.inPlace) {
-      stage.fromLonger(gWavFirstBlock + both * longerFrame + longerSample,
-                       longerFrame, outBlock + both * outFrame + outSample,
-                       outFrame, whole - both);
-    }
-  } else {
-    wavSilenceFill(outBlock + both * outFrame + outSample, outFrame,
-                   whole - both, plan.sampleFormat);
-  }
+  wavRightTailFill(plan, outBlock, both, whole);
   return outBlock;
 }
 

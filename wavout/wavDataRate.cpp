@@ -234,20 +234,8 @@ const unsigned char* wavStageRateFlow(const WavPlan& plan, WavBlockRead* read) {
     stage.fromLonger(gWavFirstBlock, plan.longerFrame, outBlock, outFrame,
                      whole);
   }
-  // Right, past the converted samples: the longer input's own right
-  // channel, or silence after a mono one.
-  if (plan.longer.info.channels == 2) {
-    if (!stage.inPlace) {
-      const std::size_t longerSample =
-          wavSampleBytesGet(plan.longer.info.sampleFormat);
-      stage.fromLonger(gWavFirstBlock + both * plan.longerFrame + longerSample,
-                       plan.longerFrame, outBlock + both * outFrame + outSample,
-                       outFrame, whole - both);
-    }
-  } else {
-    wavSilenceFill(outBlock + both * outFrame + outSample, outFrame,
-                   whole - both, plan.sampleFormat);
-  }
+  // Right, past the converted samples.
+  wavRightTailFill(plan, outBlock, both, whole);
   return outBlock;
 }
 

@@ -82,4 +82,11 @@ WavSamplesMove wavSamplesMoveGet(WavSampleFormat from, WavSampleFormat to);
 void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
                     WavSampleFormat format);
 
+// Fills the right-hand samples of the output frames `from` up to `whole`
+// of `outBlock`, past the shorter input's end: the longer input's own
+// right channel, from its block (gWavFirstBlock; already there where the
+// stage works in place), or silence after a mono one.
+void wavRightTailFill(const WavPlan& plan, unsigned char* outBlock,
+                      std::size_t from, std::size_t whole);
+
 #endif  // DUVOX_WAVOUT_WAVPLANPARTS_H_
