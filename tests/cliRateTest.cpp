@@ -223,7 +223,8 @@ TEST_F(CliRateTest, TheShorterConvertedToTheLongersRate) {
     const double tolerance = 2.0 * std::max(stepOf(s.kind), stepOf(c.out));
     const std::uint64_t edge = l.rate / 50;
     double worst = 0.0;
-    for (std::uint64_t k = 0; k < l.frames; ++k) {
+    // (Sizes of test files in memory: std::size_t, 32 bits on win32.)
+    for (std::size_t k = 0; k < static_cast<std::size_t>(l.frames); ++k) {
       const std::size_t at = header + k * frame;
       // Left: the longer input's first channel, as it was.
       ASSERT_EQ(decode(c.out, out, at),
@@ -247,10 +248,10 @@ TEST_F(CliRateTest, TheShorterConvertedToTheLongersRate) {
     EXPECT_LE(worst, tolerance);
     // The last converted frame is the converter's, not the fallback.
     if (converted > 0 && l.channels == 2) {
-      const std::size_t at = header + (converted - 1) * frame + sample;
+      const std::size_t last = static_cast<std::size_t>(converted - 1);
+      const std::size_t at = header + last * frame + sample;
       EXPECT_NE(decode(c.out, out, at),
-                decode(l.kind, longData,
-                       ((converted - 1) * 2 + 1) * (l.kind.bits / 8)));
+                decode(l.kind, longData, (last * 2 + 1) * (l.kind.bits / 8)));
     }
   }
 }

@@ -73,10 +73,11 @@ WavSamplesMove wavSamplesMoveGet(WavSampleFormat from, WavSampleFormat to);
 void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
                     WavSampleFormat format);
 
-// The right channel of the output block `out` from frame `begin` to `end`,
-// where the shorter input has no frame: the longer input's own second
-// channel (from gWavFirstBlock; already there when the stage works in
-// place), or silence after a mono one.
+// The right channel of the output frames from `begin` up to `end` of
+// `out`, where the shorter input has no frame (before it starts, past its
+// end): the longer input's own second channel, from its block
+// (gWavFirstBlock; already there where the stage works in place), or
+// silence after a mono one. The stages share it; an empty run does nothing.
 void wavRightFill(const WavPlan& plan, unsigned char* out, std::size_t begin,
                   std::size_t end);
 

@@ -291,10 +291,14 @@ class Suite:
             os.remove(path)
             check(self.reason() is None, f"a merge that went through says why not: {self.reason()}")
         else:
-            # Nothing new: at most the last good output, as the previous result.
-            check(not self.browser.attr("download", "href") or self.browser.visible("previous"),
-                  "a failed run offers a download of its own")
+            self.nothing_new_offered()
         return notice
+
+    def nothing_new_offered(self):
+        """After a run that failed: no output of its own offered (the last
+        good one may stay, marked as the previous result)."""
+        check(not self.browser.attr("download", "href") or self.browser.visible("previous"),
+              "a failed run offers a download of its own")
 
     # -- tables
 
@@ -566,7 +570,7 @@ class Suite:
         self.case("fault: a '/' in the output name", self.slash_name)
         self.chromium_only("fault: storage runs out", self.quota,
                            "needs Chromium's quota override (DevTools protocol)")
-        self.case("storage: one output at a time, none left by a closed page",
+        self.case("storage: the last good output and no other, none left by a closed page",
                   self.storage)
         self.case("fault: an input changed after it was picked", self.input_changed)
 
@@ -592,7 +596,7 @@ class Suite:
         check(end == "exit" and status == -1, f"ended {end!r}, exit status {status}")
         check(text.startswith("\nファイル名[a.wav]\n"), f"texts {text!r}")
         check("could not be read" in notice, f"notice {notice!r}, texts {text!r}")
-        check(not self.browser.attr("download", "href"), "a failed run offers a download")
+        self.nothing_new_offered()
 
     def storage(self):
         if self.stored() is None:
@@ -605,12 +609,13 @@ class Suite:
             check(self.merge()[:2] == ("exit", 0), "the merge failed")
             names = self.stored()
             check(len(names) == 1 and names[0].endswith(".wav"), f"stored: {names}")
-        # A failed merge keeps nothing.
+        # A failed merge keeps nothing of its own: the last good output
+        # stays, as it was.
         self.browser.pick(a, w.write(folder, "mono.wav", w.riff(w.fmt(16, 1), w.chunk(b"data", b""))),
                           "out.wav")
         check(self.merge()[:2] == ("exit", -1), "the merge did not fail")
         left = self.stored()
-        check(left == [], f"stored after a failure: {left}")
+        check(left == names, f"stored after a failure: {left}, before it {names}")
         self.browser.pick(a, b, "out.wav")
         check(self.merge()[:2] == ("exit", 0), "the merge failed")
         # The page goes away with its output stored; the next load clears it
@@ -669,7 +674,7 @@ class Suite:
             check(want.endswith(closing), f"the console tool says {want!r}")
             diff("texts", text, want[:-len(closing)] + "wavDataWriteでエラー発生.\n")
             check("storage" in notice, f"notice {notice!r}")
-            check(not self.browser.attr("download", "href"), "a failed run offers a download")
+            self.nothing_new_offered()
         finally:
             self.browser.cdp("Storage.overrideQuotaForOrigin", {"origin": self.server.origin})
         # And the page is ready for the next try, without a reload.

@@ -172,7 +172,17 @@ class Runs:
         # Where the output is kept in memory, as big as it may be there.
         size = 400_000_000 if self.memory_way() else 2_000_000_000
         long_, short = self.big_pair("cancel", size, size // 2)
-        self.b.pick(short, long_, "out.wav")
+        self.cancelled_part_way(short, long_, "out.wav")
+        self.result_is_not_an_exit("Cancel")
+        check(not self.b.visible("notice"), f"Cancel shows a notice: {self.b.text('notice')}")
+        self.nothing_offered("cancelled")
+        self.nothing_stored("after Cancel")
+        self.next_merge_works("cancel")
+
+    def cancelled_part_way(self, short, long_, name):
+        """Merges `short` and `long_` into `name` and presses Cancel while
+        the merge runs."""
+        self.b.pick(short, long_, name)
         wait(lambda: self.b.js("return !document.getElementById('merge').disabled"), 30,
              "the merge button stays disabled")
         self.b.click("merge")
@@ -182,11 +192,6 @@ class Runs:
         self.b.click("cancel")
         wait(self.ended, 30, "Cancel did not end the run")
         check(self.ended() == "cancelled", f"the run ended {self.ended()!r}")
-        self.result_is_not_an_exit("Cancel")
-        check(not self.b.visible("notice"), f"Cancel shows a notice: {self.b.text('notice')}")
-        self.nothing_offered("cancelled")
-        self.nothing_stored("after Cancel")
-        self.next_merge_works("cancel")
 
     def late_output(self):
         """Storage that forgets, whatever ends a run: after a Cancel, the
@@ -270,15 +275,7 @@ class Runs:
             check((end, str(exit_)) == ("exit", "-1"), f"the run ended {end!r} {exit_}: {notice}")
 
         def cancelled():
-            self.b.pick(short, long_, "out3.wav")
-            wait(lambda: self.b.js("return !document.getElementById('merge').disabled"), 30,
-                 "the merge button stays disabled")
-            self.b.click("merge")
-            wait(lambda: self.b.visible("progress") or self.ended(), 60, "no progress")
-            check(not self.ended(), f"the merge ended ({self.ended()}) before it could be cancelled")
-            self.b.click("cancel")
-            wait(self.ended, 30, "Cancel did not end the run")
-            check(self.ended() == "cancelled", f"the run ended {self.ended()!r}")
+            self.cancelled_part_way(short, long_, "out3.wav")
 
         for what, ending in (("the page's refusal", page_refuses), ("duvox's refusal", duvox_refuses),
                              ("Cancel", cancelled)):
