@@ -55,9 +55,7 @@ std::vector<Event> eventsMake(const Source& source) {
                 static_cast<std::uint64_t>(static_cast<int>(source.material)));
   double t = random.uniform(0.05, 0.3);
   while (t < source.seconds) {
-    Event e;
-    e.start = t;
-    e.decays = false;
+    Event e{t, 0.0, false, {}};
     double pause = 0.0;
     switch (source.material) {
       case Material::kNoiseBursts: {
