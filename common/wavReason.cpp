@@ -207,6 +207,10 @@ std::string wavReasonText(const WavReasonRecord& r, WavLang lang) {
       return wavLineFormat(
           ja ? kReasonAlignAmbiguousJa : kReasonAlignAmbiguousEn,
           static_cast<double>(r.a) / 1000.0);
+    case WavReason::kAlignRate:
+      return wavLineFormat(ja ? kReasonAlignRateJa : kReasonAlignRateEn, n,
+                           wavThousands(r.a).c_str(),
+                           wavThousands(r.b).c_str());
   }
   return wavLineFormat(ja ? kReasonOtherJa : kReasonOtherEn);
 }

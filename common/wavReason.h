@@ -52,6 +52,8 @@ enum class WavReason : std::uint8_t {
                     // windows compared)
   kAlignAmbiguous,  // --align: a sound that repeats evenly (a: how often,
                     // in milliseconds; 0 where not measured)
+  kAlignRate,       // --align: an input sampled too slowly to align (a: its
+                    // rate, b: the lowest taken, both in Hz)
 };
 
 // The last refusal of a run. `input` is 1 or 2 for a reason that concerns

@@ -6,7 +6,8 @@
 // held in line by an estimate of this test's own (the lag of the best
 // match of the left channel in the right, windows along the overlap).
 // And what it refuses: inputs that share no sound, a silent one, one too
-// short, a click track (refused, or placed right: never wrongly).
+// short (also one whose data chunk declares more than it holds), one
+// sampled too slowly, a click track (refused, or placed right: never wrongly).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,6 +200,11 @@ TEST_F(CliAlignTest, Refusals) {
        "\n[s.wav] は 3.000 [秒] しかありません. 音で位置を合わせるには 5 "
        "秒以上必要です. --offset と --drift で指定してください.\n",
        true},
+      {"sampled too slowly to align", talk, a, talk,
+       Recorder{800, 6.0, 20, 40, -0.1, 0.6, 0.002, 53},
+       "\n[s.wav] のサンプリング周波数は 800 [Hz] です. 音で位置を合わせるには "
+       "1000 [Hz] 以上必要です. --offset と --drift で指定してください.\n",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +231,25 @@ TEST_F(CliAlignTest, Refusals) {
     // Nothing of the analysis's report on standard output.
     EXPECT_EQ(r.out.find(sjis("位置合わせ")), std::string::npos);
   }
+
+  // A data chunk that declares far more than the file holds (4 GiB for 3
+  // seconds): the analysis reads what is there, and says that it is too
+  // short, without reserving room for what is not.
+  recordingWrite(path("l.wav"), kS16, 1, a.rate, recordingMake(a, talk));
+  recordingWrite(path("s.wav"), kS16, 1, shortB.rate,
+                 recordingMake(shortB, talk));
+  std::string bytes = fileRead(path("s.wav"));
+  const std::size_t data = bytes.find("data");
+  ASSERT_NE(data, std::string::npos);
+  bytes.replace(data + 4, 4, "\xF0\xFF\xFF\xFF");
+  fileWrite(path("s.wav"), bytes);
+  const CliResult r =
+      cliRun({"--align", "l.wav", "s.wav", "out.wav"}, dir_.string());
+  EXPECT_EQ(r.status, kExitFailure);
+  EXPECT_FALSE(exists("out.wav"));
+  EXPECT_NE(r.err.find(sjis("[s.wav] は 3.000 [秒] しかありません.")),
+            std::string::npos)
+      << r.err;
 }
 
 // A click track, the same click every half second in both: refused as

@@ -176,8 +176,12 @@ int wavFeaturesRead(WavSource* source, std::vector<float>* features,
   std::vector<unsigned char> bytes(blockFrames * source->frameBytes);
   std::vector<double> samples(blockFrames);
   features->clear();
-  features->reserve(
-      static_cast<std::size_t>(source->frames * kFeatureRate / rate + 1));
+  // Room for as many features as the declared length holds, up to three
+  // hours' worth: a data chunk may declare more than the file has, and the
+  // vector grows past that as it must.
+  const std::uint64_t hopFrames = std::max<std::uint64_t>(rate / kFeatureRate, 1);
+  features->reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+      source->frames / hopFrames + 1, kFeatureRate * 3 * 3600)));
   *loudest = 0.0;
   double sum = 0.0;
   std::uint64_t frame = 0;
@@ -682,18 +686,35 @@ int wavAlignFind(const WavInput& longerInput, const WavInput& shorterInput,
     wavReasonSet(WavReason::kOther);
     return -1;
   }
-  // Too short to align: the shorter (by playing time) first.
+  // Sampled too slowly to align.
   for (const WavSource* source : {&shorter, &longer}) {
-    const double seconds = double(source->frames) / source->rate;
-    if (seconds < kWavAlignSecondsMin) {
-      wavPrint(stderr, kTextAlignShort, source->input->name, seconds,
-               kWavAlignSecondsMin);
-      wavReasonSet(WavReason::kAlignShort, source->input->number,
-                   static_cast<std::uint64_t>(std::llround(seconds * 1000)),
-                   static_cast<std::uint64_t>(kWavAlignSecondsMin * 1000));
+    const std::uint32_t rate = source->input->info.sampleRate;
+    if (rate < kWavAlignRateMin) {
+      wavPrint(stderr, kTextAlignRate, source->input->name,
+               static_cast<unsigned long>(rate),
+               static_cast<unsigned long>(kWavAlignRateMin));
+      wavReasonSet(WavReason::kAlignRate, source->input->number, rate,
+                   kWavAlignRateMin);
       return -1;
     }
   }
+  // Too short to align: the shorter (by playing time) first. As declared
+  // here; once read, as long as the files turned out to be.
+  const auto tooShort = [&]() {
+    for (const WavSource* source : {&shorter, &longer}) {
+      const double seconds = double(source->frames) / source->rate;
+      if (seconds < kWavAlignSecondsMin) {
+        wavPrint(stderr, kTextAlignShort, source->input->name, seconds,
+                 kWavAlignSecondsMin);
+        wavReasonSet(WavReason::kAlignShort, source->input->number,
+                     static_cast<std::uint64_t>(std::llround(seconds * 1000)),
+                     static_cast<std::uint64_t>(kWavAlignSecondsMin * 1000));
+        return true;
+      }
+    }
+    return false;
+  };
+  if (tooShort()) return -1;
 
   // The features: both inputs read once, whole.
   std::vector<float> longerFeatures;
@@ -711,6 +732,7 @@ int wavAlignFind(const WavInput& longerInput, const WavInput& shorterInput,
       return -1;
     }
   }
+  if (tooShort()) return -1;
   for (const auto& [source, loudest] : {std::pair{&longer, longerLoudest},
                                         std::pair{&shorter, shorterLoudest}}) {
     if (loudest < kSilentEnergy) {

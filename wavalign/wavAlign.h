@@ -41,6 +41,9 @@ struct WavAlignment {
 
 // The shortest input the alignment takes, in seconds.
 constexpr double kWavAlignSecondsMin = 5.0;
+// The lowest sample rate it takes, in Hz: its features are energies of
+// 10 ms, its fine windows compare samples to a fraction of one.
+constexpr unsigned kWavAlignRateMin = 1000;
 
 // Aligns `shorter` to `longer` (both inspected and accepted as a pair with
 // --any-pcm, `longer` the one of them that plays longer). Reads both files
