@@ -8,19 +8,19 @@
 # byte for byte, and no other. Then it meets each package the way a user
 # would:
 #   - the .deb: lintian (errors fail), its copyright file naming libsoxr's
-#     licence too, installed with apt-get, duvox run from
+#     and kissfft's licences too, installed with apt-get, duvox run from
 #     the PATH on the shipped examples, both manual pages found by man, then
 #     removed again;
 #   - the tar.gz: unpacked, its duvox run on the examples; the glibc version
 #     its binary needs must be the one the README names;
 #   - the zips: exactly duvox.exe, README.txt, LICENSE.txt,
-#     LICENSE-libsoxr.txt and docs/ (its
+#     LICENSE-libsoxr.txt, LICENSE-kissfft.txt and docs/ (its
 #     pages and the README CR LF), the win64 duvox.exe run under Wine on the
 #     examples with the same results as on Linux, the version resource of
 #     both .exe files read back;
 #   - in every package but the web zip, the README's links and the pages'
 #     links lead to files the package holds (tests/links_test.py);
-#   - the web zip: exactly the site the package-web build made, with both
+#   - the web zip: exactly the site the package-web build made, with the three
 #     licences (.ci/web.sh drives that site in a browser);
 #   - the manual pages: mandoc -Tlint, groff -ww and man without a word;
 #   - cmake --install: the documented tree;
@@ -162,6 +162,7 @@ cmake --install build/package --prefix "$PWD/$scratch/prefix" >/dev/null
 # somewhere once installed.
 docs=$(cd docs && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort)
 { printf '%s\n' ./bin/duvox ./share/doc/duvox/LICENSE ./share/doc/duvox/LICENSE-libsoxr \
+    ./share/doc/duvox/LICENSE-kissfft \
     ./share/doc/duvox/README.md \
     ./share/man/ja/man1/duvox.1 ./share/man/man1/duvox.1
   printf './share/doc/duvox/docs/%s\n' $docs; } | sort >"$scratch/expected"
@@ -201,6 +202,9 @@ dpkg-deb -x "$deb" "$scratch/deb-tree"
 grep -q '^License: LGPL-2.1+$' "$scratch/deb-tree/usr/share/doc/duvox/copyright" &&
   grep -q '^Files: libsoxr/\*$' "$scratch/deb-tree/usr/share/doc/duvox/copyright" ||
   fail "$deb: the copyright file does not name libsoxr and its licence"
+grep -q '^License: BSD-3-clause$' "$scratch/deb-tree/usr/share/doc/duvox/copyright" &&
+  grep -q '^Files: kissfft/\*$' "$scratch/deb-tree/usr/share/doc/duvox/copyright" ||
+  fail "$deb: the copyright file does not name kissfft and its licence"
 /usr/bin/python3 tests/links_test.py "$scratch/deb-tree/usr/share/doc/duvox" ||
   fail "$deb: the README's or the pages' links lead nowhere"
 
@@ -231,12 +235,12 @@ echo ".deb: lintian without errors, installed, run, manual pages found, removed"
 for z in "$zip32:win32:pei-i386" "$zip64:win64:pei-x86-64"; do
   IFS=: read -r zip arch format <<<"$z"
   unzip -Z1 "$zip" | sort >"$scratch/$arch-files"
-  printf "duvox-$version-$arch/%s\n" LICENSE.txt LICENSE-libsoxr.txt README.txt duvox.exe docs/ \
+  printf "duvox-$version-$arch/%s\n" LICENSE.txt LICENSE-libsoxr.txt LICENSE-kissfft.txt README.txt duvox.exe docs/ \
     $(printf 'docs/%s ' $docs) | sort |
     diff -u - "$scratch/$arch-files" || fail "$zip holds other files"
   unzip -q -o "$zip" -d "$scratch"
   dir=$scratch/duvox-$version-$arch
-  for txt in README.txt LICENSE.txt LICENSE-libsoxr.txt $(cd "$dir" && ls docs/*.md); do
+  for txt in README.txt LICENSE.txt LICENSE-libsoxr.txt LICENSE-kissfft.txt $(cd "$dir" && ls docs/*.md); do
     /usr/bin/python3 - "$dir/$txt" <<'EOF' || fail "$dir/$txt: not CR LF text"
 import sys
 data = open(sys.argv[1], "rb").read()
@@ -325,7 +329,7 @@ echo "win64 zip: duvox.exe under Wine gives Linux's exit status, texts and out.w
 # ---- the web zip: the site as built, and the licence
 site=build/package-web/site
 unzip -Z1 "$webzip" | LC_ALL=C sort >"$scratch/web-files"
-(cd "$site" && ls; echo LICENSE.txt; echo LICENSE-libsoxr.txt) | LC_ALL=C sort |
+(cd "$site" && ls; echo LICENSE.txt; echo LICENSE-libsoxr.txt; echo LICENSE-kissfft.txt) | LC_ALL=C sort |
   sed "s|^|duvox-$version-web/|" |
   diff -u - "$scratch/web-files" || fail "$webzip holds other files than the site"
 unzip -q -o "$webzip" -d "$scratch"
@@ -337,6 +341,10 @@ cmp build/package-web/LICENSE-libsoxr.txt "$scratch/duvox-$version-web/LICENSE-l
   fail "$webzip: LICENSE-libsoxr.txt differs"
 grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$scratch/duvox-$version-web/LICENSE-libsoxr.txt" ||
   fail "$webzip: LICENSE-libsoxr.txt holds no LGPL"
+cmp build/package-web/LICENSE-kissfft.txt "$scratch/duvox-$version-web/LICENSE-kissfft.txt" ||
+  fail "$webzip: LICENSE-kissfft.txt differs"
+grep -q 'BSD-3-Clause' "$scratch/duvox-$version-web/LICENSE-kissfft.txt" ||
+  fail "$webzip: LICENSE-kissfft.txt holds no BSD licence"
 grep -q 'http-equiv="Content-Security-Policy"' "$scratch/duvox-$version-web/index.html" ||
   fail "$webzip: the page has no Content-Security-Policy"
 echo "web zip: the site as built, with its licence"

@@ -2,8 +2,9 @@
 # (CPACK_PRE_BUILD_SCRIPTS). For the Debian package only, it lays the tree
 # out as Debian wants it:
 #   - manual pages gzipped (gzip -9n: no name, no time stamp),
-#   - /usr/share/doc/duvox/copyright, machine-readable, in place of LICENSE
-#     and LICENSE-libsoxr: duvox's licence and the linked-in libsoxr's,
+#   - /usr/share/doc/duvox/copyright, machine-readable, in place of
+#     LICENSE, LICENSE-libsoxr and LICENSE-kissfft: duvox's licence and the
+#     linked-in libsoxr's and kissfft's,
 #   - /usr/share/doc/duvox/changelog.gz, whose first entry must name the
 #     version being packaged.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
@@ -89,6 +90,13 @@ License: permissive2
  You may use, copy, modify this code for any purpose and
  without fee.
 
+Files: kissfft/*
+Copyright: 2003-2022, Mark Borgerding
+License: BSD-3-clause
+Comment: /usr/bin/duvox has KISS FFT 131.1.0 linked in: its files
+ kiss_fft.c and kiss_fftr.c, unchanged, from Debian's source package
+ kissfft 131.1.0-4.1~deb12u1.
+
 License: Expat
 ${body}
 License: LGPL-2.1+
@@ -105,8 +113,36 @@ License: LGPL-2.1+
  On Debian systems, the full text of the GNU Lesser General Public
  License version 2.1 can be found in the file
  `/usr/share/common-licenses/LGPL-2.1'.
+
+License: BSD-3-clause
+ Redistribution and use in source and binary forms, with or without
+ modification, are permitted provided that the following conditions are
+ met:
+ .
+ 1. Redistributions of source code must retain the above copyright notice,
+ this list of conditions and the following disclaimer.
+ .
+ 2. Redistributions in binary form must reproduce the above copyright
+ notice, this list of conditions and the following disclaimer in the
+ documentation and/or other materials provided with the distribution.
+ .
+ 3. Neither the name of the copyright holder nor the names of its
+ contributors may be used to endorse or promote products derived from this
+ software without specific prior written permission.
+ .
+ THIS SOFTWARE IS PROVIDED BY THE COPYRIGHT HOLDERS AND CONTRIBUTORS \"AS
+ IS\" AND ANY EXPRESS OR IMPLIED WARRANTIES, INCLUDING, BUT NOT LIMITED TO,
+ THE IMPLIED WARRANTIES OF MERCHANTABILITY AND FITNESS FOR A PARTICULAR
+ PURPOSE ARE DISCLAIMED. IN NO EVENT SHALL THE COPYRIGHT HOLDER OR
+ CONTRIBUTORS BE LIABLE FOR ANY DIRECT, INDIRECT, INCIDENTAL, SPECIAL,
+ EXEMPLARY, OR CONSEQUENTIAL DAMAGES (INCLUDING, BUT NOT LIMITED TO,
+ PROCUREMENT OF SUBSTITUTE GOODS OR SERVICES; LOSS OF USE, DATA, OR
+ PROFITS; OR BUSINESS INTERRUPTION) HOWEVER CAUSED AND ON ANY THEORY OF
+ LIABILITY, WHETHER IN CONTRACT, STRICT LIABILITY, OR TORT (INCLUDING
+ NEGLIGENCE OR OTHERWISE) ARISING IN ANY WAY OUT OF THE USE OF THIS
+ SOFTWARE, EVEN IF ADVISED OF THE POSSIBILITY OF SUCH DAMAGE.
 ")
-file(REMOVE "${doc}/LICENSE" "${doc}/LICENSE-libsoxr")
+file(REMOVE "${doc}/LICENSE" "${doc}/LICENSE-libsoxr" "${doc}/LICENSE-kissfft")
 
 # changelog.gz
 file(STRINGS "${CPACK_DUVOX_DEBIAN_DIR}/changelog" first LIMIT_COUNT 1)

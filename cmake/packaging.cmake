@@ -2,17 +2,18 @@
 #
 #   cmake --install <build> --prefix <dir>
 #     bin/duvox (duvox.exe on Windows), share/man/man1/duvox.1,
-#     share/man/ja/man1/duvox.1, share/doc/duvox/README.md, LICENSE and
+#     share/man/ja/man1/duvox.1, share/doc/duvox/README.md, LICENSE,
 #     LICENSE-libsoxr (the linked-in converter's notices and licence,
-#     cmake/soxr.cmake), share/doc/duvox/docs/ (every file of docs/)
+#     cmake/soxr.cmake) and LICENSE-kissfft (the linked-in FFT's,
+#     cmake/kissfft.cmake), share/doc/duvox/docs/ (every file of docs/)
 #   cpack --config <build>/CPackConfig.cmake
 #     Linux:   duvox-<version>-linux-<cpu>.tar.gz (the installed tree) and
 #              duvox_<version>_<arch>.deb
 #     Windows: duvox-<version>-win32.zip or -win64.zip (duvox.exe,
-#              README.txt, LICENSE.txt, LICENSE-libsoxr.txt, docs/: text
-#              with CR LF line ends)
+#              README.txt, LICENSE.txt, LICENSE-libsoxr.txt,
+#              LICENSE-kissfft.txt, docs/: text with CR LF line ends)
 #     the page (emscripten): duvox-<version>-web.zip (the site and both
-#              licences)
+#              three licences)
 include(GNUInstallDirs)
 
 # Reproducible packages: the same commit gives the same bytes, wherever and
@@ -29,7 +30,8 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packageNormalise.cmake)
 if(EMSCRIPTEN)
   install(DIRECTORY ${DUVOX_SITE_DIR}/ DESTINATION . COMPONENT web)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT web)
-  install(FILES ${DUVOX_SOXR_LICENSE} DESTINATION . COMPONENT web)
+  install(FILES ${DUVOX_SOXR_LICENSE} ${DUVOX_KISSFFT_LICENSE}
+          DESTINATION . COMPONENT web)
   set(CPACK_PACKAGE_NAME duvox)
   set(CPACK_PACKAGE_VENDOR "The duvox authors")
   set(CPACK_GENERATOR ZIP)
@@ -55,6 +57,8 @@ install(FILES ${PROJECT_BINARY_DIR}/man/ja/duvox.1
 install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${DUVOX_SOXR_LICENSE} DESTINATION ${CMAKE_INSTALL_DOCDIR}
         RENAME LICENSE-libsoxr)
+install(FILES ${DUVOX_KISSFFT_LICENSE} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME LICENSE-kissfft)
 # The documentation beside the README, as in the source tree, so that the
 # README's links (docs/using.md, docs/merge.svg, ...) and the pages' links
 # back to it (../README.md) lead somewhere once installed. The .deb keeps
@@ -88,7 +92,8 @@ if(WIN32)
   # of its own that a plain `cmake --install` leaves out.
   string(ASCII 239 187 191 utf8Bom)
   set(zipTexts README.md:README.txt LICENSE:LICENSE.txt
-      ${DUVOX_SOXR_LICENSE}:LICENSE-libsoxr.txt)
+      ${DUVOX_SOXR_LICENSE}:LICENSE-libsoxr.txt
+      ${DUVOX_KISSFFT_LICENSE}:LICENSE-kissfft.txt)
   set(zipPictures "")
   foreach(file ${DUVOX_DOC_FILES})
     get_filename_component(name ${file} NAME)
@@ -123,6 +128,7 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/zip/README.txt
                 ${PROJECT_BINARY_DIR}/zip/LICENSE.txt
                 ${PROJECT_BINARY_DIR}/zip/LICENSE-libsoxr.txt
+                ${PROJECT_BINARY_DIR}/zip/LICENSE-kissfft.txt
           DESTINATION . COMPONENT zip EXCLUDE_FROM_ALL)
   install(FILES ${zipDocs} ${zipPictures}
           DESTINATION docs COMPONENT zip EXCLUDE_FROM_ALL)
@@ -158,8 +164,11 @@ they are, without mixing or gain. With the option --any-pcm it also
 merges 24- and 32-bit integer and 32- and 64-bit float samples, mono inputs,
 the extensible format and RF64 files, converting without loss where the
 two formats differ, and converts the shorter input to the longer's sample
-rate where the rates differ (libsoxr, linked in). Messages are in
-Japanese.")
+rate where the rates differ (libsoxr, linked in). With --align it finds
+where two recorders' files of one conversation meet, and how far their
+clocks run apart, from the sound they share (kissfft, linked in), and
+merges them in line; --offset and --drift place the shorter by hand.
+Messages are in Japanese.")
   # Debian's layout inside the staged tree: gzipped manual pages, a
   # machine-readable copyright file in place of LICENSE, and a changelog.
   set(CPACK_DUVOX_DEBIAN_DIR ${CMAKE_CURRENT_LIST_DIR}/debian)

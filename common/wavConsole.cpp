@@ -109,8 +109,10 @@ void wavValueFormat(WavMessage* m, const std::string& directive,
 struct WavProgress {
   bool active = false;    // a merge runs with standard error on a terminal
   std::size_t width = 0;  // the columns the line covers; 0 when none is shown
-  bool handedOver = false;  // the terminal shows progress in a display of its own
+  bool handedOver =
+      false;  // the terminal shows progress in a display of its own
   std::uint64_t total = 0;
+  WavProgressKind kind = WavProgressKind::kMerge;
   std::chrono::steady_clock::time_point start;
   std::chrono::steady_clock::time_point drawn;
 };
@@ -148,8 +150,10 @@ void wavProgressDraw(std::uint64_t done, double seconds) {
           ? 100u
           : static_cast<unsigned>(static_cast<double>(done) * 100.0 / total);
   char line[128];
-  std::snprintf(line, sizeof line, kTextProgress, percent,
-                static_cast<double>(done) / 1e6, total / 1e6,
+  std::snprintf(line, sizeof line,
+                gProgress.kind == WavProgressKind::kAlign ? kTextProgressAlign
+                                                          : kTextProgress,
+                percent, static_cast<double>(done) / 1e6, total / 1e6,
                 seconds > 0 ? static_cast<double>(done) / 1e6 / seconds : 0.0);
   const std::size_t width = std::strlen(line);
   std::string shown;
@@ -206,8 +210,9 @@ void wavPrint(std::FILE* stream, const char* format, ...) {
   }
 }
 
-void wavProgressStart(std::uint64_t total) {
+void wavProgressStart(std::uint64_t total, WavProgressKind kind) {
   gProgress = WavProgress{};
+  gProgress.kind = kind;
   gProgress.active = wavStreamIsTerminal(stderr);
   gProgress.total = total;
   gProgress.start = std::chrono::steady_clock::now();

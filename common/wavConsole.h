@@ -35,11 +35,17 @@
 void wavPrint(std::FILE* stream, const char* format, ...)
     WAV_PRINTF_FORMAT(2, 3);
 
-// The progress of a merge that writes `total` bytes of samples. Nothing is
-// drawn unless standard error is a terminal and the merge has run for about
-// a second; then wavProgressUpdate redraws one line a few times a second at
-// most. wavProgressEnd, and any text written in between, erase it.
-void wavProgressStart(std::uint64_t total);
+// What a progress line counts: the bytes of samples a merge writes, or
+// the bytes of both inputs that --align's analysis reads.
+enum class WavProgressKind { kMerge, kAlign };
+
+// The progress of a merge that writes `total` bytes of samples (or of an
+// analysis that reads them). Nothing is drawn unless standard error is a
+// terminal and the work has run for about a second; then
+// wavProgressUpdate redraws one line a few times a second at most.
+// wavProgressEnd, and any text written in between, erase it.
+void wavProgressStart(std::uint64_t total,
+                      WavProgressKind kind = WavProgressKind::kMerge);
 void wavProgressUpdate(std::uint64_t done);
 void wavProgressEnd();
 
@@ -47,7 +53,10 @@ void wavProgressEnd();
 // way out of the copy.
 class WavProgressScope {
  public:
-  explicit WavProgressScope(std::uint64_t total) { wavProgressStart(total); }
+  explicit WavProgressScope(std::uint64_t total,
+                            WavProgressKind kind = WavProgressKind::kMerge) {
+    wavProgressStart(total, kind);
+  }
   WavProgressScope(const WavProgressScope&) = delete;
   WavProgressScope& operator=(const WavProgressScope&) = delete;
   ~WavProgressScope() { wavProgressEnd(); }

@@ -35,7 +35,9 @@ std::string wavLineFormat(const char* format, ...) {
 // end) with a Latin letter, figure or bracket, as the other lines have it
 // ("入力 1 は 24 ビットです").
 std::string wavJaSpaced(std::string words, bool end) {
-  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  const auto ascii = [](char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+  };
   if (!words.empty() && ascii(words.front())) words.insert(0, " ");
   if (end && !words.empty() && ascii(words.back())) words += " ";
   return words;
@@ -188,6 +190,27 @@ std::string wavReasonText(const WavReasonRecord& r, WavLang lang) {
       return wavLineFormat(ja ? kReasonRateRangeJa : kReasonRateRangeEn,
                            wavThousands(r.a).c_str(), wavThousands(r.b).c_str(),
                            text);
+    case WavReason::kAlignShort:
+      return wavLineFormat(ja ? kReasonAlignShortJa : kReasonAlignShortEn, n,
+                           static_cast<double>(r.a) / 1000.0,
+                           static_cast<double>(r.b) / 1000.0);
+    case WavReason::kAlignSilent:
+      return wavLineFormat(ja ? kReasonAlignSilentJa : kReasonAlignSilentEn, n);
+    case WavReason::kAlignNoMatch:
+      return wavLineFormat(ja ? kReasonAlignNoMatchJa : kReasonAlignNoMatchEn,
+                           a, b);
+    case WavReason::kAlignAmbiguous:
+      if (r.a == 0) {
+        return wavLineFormat(ja ? kReasonAlignRepeatsJa
+                                : kReasonAlignRepeatsEn);
+      }
+      return wavLineFormat(
+          ja ? kReasonAlignAmbiguousJa : kReasonAlignAmbiguousEn,
+          static_cast<double>(r.a) / 1000.0);
+    case WavReason::kAlignRate:
+      return wavLineFormat(ja ? kReasonAlignRateJa : kReasonAlignRateEn, n,
+                           wavThousands(r.a).c_str(),
+                           wavThousands(r.b).c_str());
   }
   return wavLineFormat(ja ? kReasonOtherJa : kReasonOtherEn);
 }

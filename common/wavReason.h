@@ -11,40 +11,49 @@
 #include <string>
 
 enum class WavReason : std::uint8_t {
-  kNone = 0,       // nothing refused (yet)
-  kOther,          // a failure no other reason names
-  kUsage,          // not three names
-  kInputOpen,      // an input cannot be opened
-  kInputShort,     // an input ends inside its header or a chunk it needs
-  kNotWav,         // no "WAVE" form
-  kNotRiff,        // "WAVE", but no RIFF file (text: the tag found)
-  kFmtShort,       // a "fmt " chunk too short for its fields
-  kFmtMissing,     // no "fmt " chunk
-  kDataMissing,    // no "data" chunk
-  kNotPcm,         // a format tag that is no PCM (a: the tag)
-  kSubFormat,      // an extensible format of another sub-format
-  kBits,           // not 8 or 16 bits (a: bits)
-  kIntBits,        // --any-pcm: an integer size it does not take (a: bits)
-  kFloatBits,      // --any-pcm: a float size it does not take (a: bits)
-  kValidBits,      // more valid bits than bits (a: valid, b: bits)
-  kDs64Missing,    // RF64 whose data size is in a "ds64" it lacks
-  kMono,           // one channel where two are needed
-  kNotStereo,      // another count where two are needed (a: channels)
-  kChannels,       // --any-pcm: neither mono nor stereo (a: channels)
-  kRates,          // the rates differ (a, b: input 1's, input 2's)
-  kBitsDiffer,     // the sample sizes differ (a, b)
-  kByteRates,      // the byte rates differ (a, b)
-  kOutputIsInput,  // the output is one of the inputs (text: its name)
-  kOutputUnnamed,  // the output's name is empty
-  kOutputOpen,     // the output cannot be created (text: its name)
-  kInputCut,       // an input ended inside its sample data
-  kOutputWrite,    // the output could not be written in full
-  kPlainMisses,    // what the plain mode does not take in either input,
-                   // where --any-pcm takes the pair (a, b: input 1's,
-                   // input 2's kWavMiss bits, wavin/wavInfo.h, and in
-                   // the high 32 bits its rate where the rates differ)
-  kRateRange,      // --any-pcm: rates too far apart to convert (a, b;
-                   // text: how far apart they may be, "256")
+  kNone = 0,        // nothing refused (yet)
+  kOther,           // a failure no other reason names
+  kUsage,           // not three names
+  kInputOpen,       // an input cannot be opened
+  kInputShort,      // an input ends inside its header or a chunk it needs
+  kNotWav,          // no "WAVE" form
+  kNotRiff,         // "WAVE", but no RIFF file (text: the tag found)
+  kFmtShort,        // a "fmt " chunk too short for its fields
+  kFmtMissing,      // no "fmt " chunk
+  kDataMissing,     // no "data" chunk
+  kNotPcm,          // a format tag that is no PCM (a: the tag)
+  kSubFormat,       // an extensible format of another sub-format
+  kBits,            // not 8 or 16 bits (a: bits)
+  kIntBits,         // --any-pcm: an integer size it does not take (a: bits)
+  kFloatBits,       // --any-pcm: a float size it does not take (a: bits)
+  kValidBits,       // more valid bits than bits (a: valid, b: bits)
+  kDs64Missing,     // RF64 whose data size is in a "ds64" it lacks
+  kMono,            // one channel where two are needed
+  kNotStereo,       // another count where two are needed (a: channels)
+  kChannels,        // --any-pcm: neither mono nor stereo (a: channels)
+  kRates,           // the rates differ (a, b: input 1's, input 2's)
+  kBitsDiffer,      // the sample sizes differ (a, b)
+  kByteRates,       // the byte rates differ (a, b)
+  kOutputIsInput,   // the output is one of the inputs (text: its name)
+  kOutputUnnamed,   // the output's name is empty
+  kOutputOpen,      // the output cannot be created (text: its name)
+  kInputCut,        // an input ended inside its sample data
+  kOutputWrite,     // the output could not be written in full
+  kPlainMisses,     // what the plain mode does not take in either input,
+                    // where --any-pcm takes the pair (a, b: input 1's,
+                    // input 2's kWavMiss bits, wavin/wavInfo.h, and in
+                    // the high 32 bits its rate where the rates differ)
+  kRateRange,       // --any-pcm: rates too far apart to convert (a, b;
+                    // text: how far apart they may be, "256")
+  kAlignShort,      // --align: an input too short to align (a: its length,
+                    // b: the shortest taken, both in milliseconds)
+  kAlignSilent,     // --align: an input with no sound
+  kAlignNoMatch,    // --align: no sound shared (a: windows that agreed, b:
+                    // windows compared)
+  kAlignAmbiguous,  // --align: a sound that repeats evenly (a: how often,
+                    // in milliseconds; 0 where not measured)
+  kAlignRate,       // --align: an input sampled too slowly to align (a: its
+                    // rate, b: the lowest taken, both in Hz)
 };
 
 // The last refusal of a run. `input` is 1 or 2 for a reason that concerns

@@ -1,5 +1,5 @@
 // Fuzz target: a whole run on two inputs, as the tool's main does it, in
-// both modes. The fuzz input holds both files: a 2-byte little-endian
+// each way of merging. The fuzz input holds both files: a 2-byte little-endian
 // length, the first file of that many bytes (or all that is left), then the
 // second file.
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/wavOptions.h"
 #include "common/wavReason.h"
 #include "fuzz/fuzzFiles.h"
 #include "wavin/wavInfo.h"
@@ -42,9 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (first > size) first = size;
   fuzzFileWrite(in1, data, first);
   fuzzFileWrite(in2, data + first, size - first);
-  for (const bool anyPcm : {false, true}) {
-    WavOptions options;
-    options.anyPcm = anyPcm;
+  // Each way of merging: as the files are, every PCM format, the shorter
+  // placed by hand (before the longer's start, its clock 150 ppm fast), and
+  // placed where its sound says.
+  WavOptions ways[4];
+  ways[1].anyPcm = true;
+  const char* const placedArgs[] = {"--offset=-0.01", "--drift=150"};
+  const char* const alignArgs[] = {"--align"};
+  if (wavOptionsRead(2, placedArgs, &ways[2]) != 0 ||
+      wavOptionsRead(1, alignArgs, &ways[3]) != 0) {
+    __builtin_trap();
+  }
+  for (const WavOptions& options : ways) {
     WavPlan plan;
     int result = 0;
     wavReasonClear();
@@ -56,8 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     if (result != 0 && wavReasonGet().reason == WavReason::kNone) {
       __builtin_trap();
     }
-    // A merge that succeeded wrote the header and every whole frame of the
-    // longer input, no more and no less.
+    // A merge that succeeded wrote the header and every frame the plan
+    // counts (the longer input's whole frames, or from the earlier start
+    // to the later end where placed), no more and no less.
     if (result == 0) {
       std::error_code error;
       const auto written = std::filesystem::file_size(out, error);

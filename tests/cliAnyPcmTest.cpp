@@ -41,10 +41,16 @@ TEST_F(CliAnyPcmTest, CommandLine) {
   fileWrite(path("--any-pcm"), stereoWav(2, 16, 2));
   const std::string options =
       "\nオプション (三つのファイル名の前に):\n"
-      "  --any-pcm  24/32ビット整数, 32/64ビット浮動小数点, モノラル, RF64 "
-      "のファイルも合成します\n"
-      "  --help     この説明を表示します\n"
-      "  --version  バージョンを表示します\n";
+      "  --any-pcm        24/32ビット整数, 32/64ビット浮動小数点, モノラル, "
+      "RF64 のファイルも合成します\n"
+      "  --align          短い方の録音の位置と時計のずれを, "
+      "二つに共通の音から求めて合わせます\n"
+      "  --offset=秒      短い方の録音を, 長い方の始めからこの秒数 (負も可) "
+      "の位置に置きます\n"
+      "  --drift=ppm      短い方の録音の時計が速い分 (ppm, 負も可) "
+      "を補正します\n"
+      "  --help           この説明を表示します\n"
+      "  --version        バージョンを表示します\n";
   const struct {
     std::vector<std::string> args;
     int status;

@@ -317,6 +317,16 @@ TEST(WavReasonTextTest, LinesInBothLanguages) {
        u8"サンプリング周波数が離れすぎています: 1,000 Hz と 384,000 Hz。"
        u8"duvox が変換できるのは 256 倍までです。"
        u8"どちらかをリサンプリングしてから合成してください。"},
+      {{WavReason::kAlignShort, 2, 3250, 5000, ""},
+       "Input 2 lasts only 3.2 s; aligning by sound needs 5 s or more. If "
+       "you know where it belongs, give the offset in seconds.",
+       u8"入力 2 は 3.2 秒しかありません。音で位置を合わせるには 5 "
+       u8"秒以上必要です。位置が分かっていれば、ずらす秒数を指定してください。"},
+      {{WavReason::kAlignRate, 1, 800, 1000, ""},
+       "Input 1 is sampled at 800 Hz; aligning by sound needs 1,000 Hz or "
+       "more. If you know where it belongs, give the offset in seconds.",
+       u8"入力 1 のサンプリング周波数は 800 Hz です。音で位置を合わせるには "
+       u8"1,000 Hz 以上必要です。位置が分かっていれば、ずらす秒数を指定してください。"},
   };
   for (const Line& line : lines) {
     SCOPED_TRACE(line.en);
@@ -339,7 +349,7 @@ TEST(WavReasonTextTest, RateNoteInBothLanguages) {
 // with Japanese in it, each naming the input it concerns.
 TEST(WavReasonTextTest, EveryReasonHasBothLines) {
   for (int code = static_cast<int>(WavReason::kOther);
-       code <= static_cast<int>(WavReason::kRateRange); ++code) {
+       code <= static_cast<int>(WavReason::kAlignRate); ++code) {
     SCOPED_TRACE(code);
     const WavReasonRecord r{static_cast<WavReason>(code), 2, 7, 9, "x.wav"};
     const std::string en = wavReasonText(r, WavLang::kEnglish);

@@ -26,16 +26,25 @@ struct WavInfo {
   bool extensible = false;
 };
 
+// One input of a merge: its name (the caller's string), its place on the
+// command line, 1 or 2, by which every refusal names it, and what its
+// inspection found.
+struct WavInput {
+  const char* name = nullptr;
+  int number = 0;
+  WavInfo info;
+};
+
 // What makes a file that --any-pcm takes one the plain mode refuses, as
 // bits of wavPlainMissesGet's answer.
 enum WavPlainMiss : unsigned {
-  kWavMissBits24 = 1u << 0,    // 24-bit integers
-  kWavMissBits32 = 1u << 1,    // 32-bit integers
-  kWavMissFloat32 = 1u << 2,   // 32-bit floats
-  kWavMissFloat64 = 1u << 3,   // 64-bit floats
-  kWavMissMono = 1u << 4,      // one channel
-  kWavMissRf64 = 1u << 5,      // an RF64 file
-  kWavMissBw64 = 1u << 6,      // a BW64 file
+  kWavMissBits24 = 1u << 0,      // 24-bit integers
+  kWavMissBits32 = 1u << 1,      // 32-bit integers
+  kWavMissFloat32 = 1u << 2,     // 32-bit floats
+  kWavMissFloat64 = 1u << 3,     // 64-bit floats
+  kWavMissMono = 1u << 4,        // one channel
+  kWavMissRf64 = 1u << 5,        // an RF64 file
+  kWavMissBw64 = 1u << 6,        // a BW64 file
   kWavMissExtensible = 1u << 7,  // the extensible "fmt " chunk
 };
 

@@ -124,22 +124,23 @@ void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
   }
 }
 
-void wavRightTailFill(const WavPlan& plan, unsigned char* outBlock,
-                      std::size_t from, std::size_t whole) {
-  const std::size_t outFrame = plan.outFrame;
-  const std::size_t outSample = outFrame / 2;
+void wavRightFill(const WavPlan& plan, unsigned char* out, std::size_t begin,
+                  std::size_t end) {
+  if (end <= begin) return;
+  const WavStage& stage = plan.stage;
+  const std::size_t outSample = plan.outFrame / 2;
   if (plan.longer.info.channels == 2) {
-    if (!plan.stage.inPlace) {
+    if (!stage.inPlace) {
       const std::size_t longerSample =
           wavSampleBytesGet(plan.longer.info.sampleFormat);
-      plan.stage.fromLonger(
-          gWavFirstBlock + from * plan.longerFrame + longerSample,
-          plan.longerFrame, outBlock + from * outFrame + outSample, outFrame,
-          whole - from);
+      stage.fromLonger(gWavFirstBlock + begin * plan.longerFrame + longerSample,
+                       plan.longerFrame,
+                       out + begin * plan.outFrame + outSample, plan.outFrame,
+                       end - begin);
     }
   } else {
-    wavSilenceFill(outBlock + from * outFrame + outSample, outFrame,
-                   whole - from, plan.sampleFormat);
+    wavSilenceFill(out + begin * plan.outFrame + outSample, plan.outFrame,
+                   end - begin, plan.sampleFormat);
   }
 }
 
@@ -150,19 +151,22 @@ namespace {
 const unsigned char* wavStageConvertFlow(const WavPlan& plan,
                                          WavBlockRead* read) {
   const WavStage& stage = plan.stage;
-  const std::size_t longerFrame = plan.longerFrame;
-  const std::size_t shorterFrame = plan.shorterFrame;
   const std::size_t outFrame = plan.outFrame;
   const std::size_t outSample = outFrame / 2;
   unsigned char* const outBlock = stage.inPlace ? gWavFirstBlock : gWavOutBlock;
   const std::size_t whole = read->whole;
-  const std::size_t both = read->paired;
   if (!stage.inPlace) {
-    stage.fromLonger(gWavFirstBlock, longerFrame, outBlock, outFrame, whole);
+    stage.fromLonger(gWavFirstBlock, plan.longerFrame, outBlock, outFrame,
+                     whole);
   }
-  stage.fromShorter(gWavSecondBlock, shorterFrame, outBlock + outSample,
-                    outFrame, both);
-  wavRightTailFill(plan, outBlock, both, whole);
+  stage.fromShorter(gWavSecondBlock + read->from * plan.shorterFrame,
+                    plan.shorterFrame,
+                    outBlock + read->from * outFrame + outSample, outFrame,
+                    read->to - read->from);
+  // Where the shorter input has no frame: the longer input's own right
+  // channel, or silence after a mono one.
+  wavRightFill(plan, outBlock, 0, read->from);
+  wavRightFill(plan, outBlock, read->to, whole);
   return outBlock;
 }
 

@@ -185,8 +185,8 @@ int wavStageRateStart(const WavPlan& plan, std::FILE* shorter) {
   gRate.put = wavDoublesPutOf(plan.sampleFormat);
   // An empty shorter input needs no converter.
   if (plan.shorterFrames > 0) {
-    gRate.rate.reset(wavRateCreate(plan.shorter.info.sampleRate,
-                                   plan.longer.info.sampleRate));
+    gRate.rate.reset(
+        wavRateCreate(plan.shorterRate, plan.longer.info.sampleRate));
     if (!gRate.rate) return -1;
   }
   return 0;
@@ -200,42 +200,46 @@ const unsigned char* wavStageRateFlow(const WavPlan& plan, WavBlockRead* read) {
   const std::size_t outSample = outFrame / 2;
   unsigned char* const outBlock = stage.inPlace ? gWavFirstBlock : gWavOutBlock;
 
-  // Right: the converted samples while they last.
+  // Right: the converted samples, in the block's frames that the shorter
+  // input covers, while they last.
+  const std::size_t from = read->from;
   const std::size_t want = static_cast<std::size_t>(
-      std::min<std::uint64_t>(read->whole, gRate.unplaced));
+      std::min<std::uint64_t>(read->to - from, gRate.unplaced));
   std::size_t placed = 0;
   while (placed < want) {
     const std::size_t made =
         wavRatePull(plan, std::min(want - placed, kWavRateChunk));
     if (made == 0) break;
-    gRate.put(gRateOut, outBlock + placed * outFrame + outSample, outFrame,
-              made);
+    gRate.put(gRateOut, outBlock + (from + placed) * outFrame + outSample,
+              outFrame, made);
     placed += made;
   }
   if (placed < want) {
     if (gRate.cut || gRate.failed) {
       // Only the frames before the first that could not be made.
-      read->whole = placed;
+      read->whole = std::min(read->whole, from + placed);
     } else {
       // Drained before its length: silence for the rest (the converter
       // gives its length exactly; this only keeps the frames the plan
       // counted).
-      wavSilenceFill(outBlock + placed * outFrame + outSample, outFrame,
-                     want - placed, plan.sampleFormat);
+      wavSilenceFill(outBlock + (from + placed) * outFrame + outSample,
+                     outFrame, want - placed, plan.sampleFormat);
       placed = want;
     }
   }
   gRate.unplaced -= placed;
   const std::size_t whole = read->whole;
-  const std::size_t both = std::min(placed, whole);
+  const std::size_t end = std::min(from + placed, whole);
 
   // Left: the longer input's first channel.
   if (!stage.inPlace) {
     stage.fromLonger(gWavFirstBlock, plan.longerFrame, outBlock, outFrame,
                      whole);
   }
-  // Right, past the converted samples.
-  wavRightTailFill(plan, outBlock, both, whole);
+  // Right, where no converted sample stands: the longer input's own right
+  // channel, or silence after a mono one.
+  wavRightFill(plan, outBlock, 0, std::min(from, whole));
+  wavRightFill(plan, outBlock, end, whole);
   return outBlock;
 }
 

@@ -53,8 +53,26 @@ void wavSamplesInterleave(unsigned char* first, const unsigned char* second,
 template <typename Frame>
 const unsigned char* wavStagePlainFlow(const WavPlan& /*plan*/,
                                        WavBlockRead* read) {
-  wavSamplesInterleave<Frame>(gWavFirstBlock, gWavSecondBlock, read->paired);
+  // (A plain pair is never placed: its shorter input starts at frame 0.)
+  wavSamplesInterleave<Frame>(gWavFirstBlock, gWavSecondBlock, read->to);
   return gWavFirstBlock;
+}
+
+// The block indexes [first, second) of the output frames from `at` to
+// `at + frames` that a run of `count` frames from output frame `start`
+// covers; an empty run where they do not meet.
+struct WavSpan {
+  std::size_t begin;
+  std::size_t end;
+};
+
+WavSpan wavSpanGet(std::uint64_t at, std::size_t frames, std::uint64_t start,
+                   std::uint64_t count) {
+  const std::uint64_t begin = std::max(start, at);
+  const std::uint64_t end = std::min(start + count, at + frames);
+  if (begin >= end) return {0, 0};
+  return {static_cast<std::size_t>(begin - at),
+          static_cast<std::size_t>(end - at)};
 }
 
 // Starts the plan's stage, and stops it when the copy ends, however it
@@ -81,6 +99,42 @@ class WavStageScope {
 
 }  // namespace
 
+WavBlockRead wavBlockRead(WavFilePair* files, const WavPlan& plan,
+                          std::uint64_t at, std::size_t frames) {
+  std::size_t whole = frames;
+  const WavSpan longer =
+      wavSpanGet(at, frames, plan.longerStart, plan.longerFrames);
+  if (longer.begin > 0 || longer.end < frames) {
+    // Silence where the longer input has no frame (a placed shorter input
+    // runs before or past it).
+    const WavSampleFormat format = plan.longer.info.sampleFormat;
+    const std::size_t sample = wavSampleBytesGet(format);
+    const std::size_t perFrame = plan.longerFrame / sample;
+    wavSilenceFill(gWavFirstBlock, sample, longer.begin * perFrame, format);
+    wavSilenceFill(gWavFirstBlock + longer.end * plan.longerFrame, sample,
+                   (frames - longer.end) * perFrame, format);
+  }
+  if (longer.end > longer.begin) {
+    const std::size_t want = longer.end - longer.begin;
+    const std::size_t got =
+        std::fread(gWavFirstBlock + longer.begin * plan.longerFrame,
+                   plan.longerFrame, want, files->first);
+    if (got < want) whole = longer.begin + got;
+  }
+  WavSpan shorter =
+      wavSpanGet(at, frames, plan.shorterStart, plan.shorterFrames);
+  if (!plan.stage.readsShorter && shorter.end > shorter.begin) {
+    const std::size_t want = shorter.end - shorter.begin;
+    const std::size_t got =
+        std::fread(gWavSecondBlock + shorter.begin * plan.shorterFrame,
+                   plan.shorterFrame, want, files->second);
+    if (got < want) whole = std::min(whole, shorter.begin + got);
+  }
+  shorter.end = std::min(shorter.end, whole);
+  shorter.begin = std::min(shorter.begin, shorter.end);
+  return {whole, shorter.begin, shorter.end};
+}
+
 WavStage wavStagePlainGet(const WavPlan& plan) {
   WavStage stage;
   stage.flow = plan.sampleFormat == WavSampleFormat::kU8
@@ -102,27 +156,20 @@ int wavDataWrite(WavFilePair* files, std::FILE* out, const WavPlan& plan) {
   if (plan.stage.flow == nullptr) return -1;
   WavStageScope stage(plan.stage);
   if (stage.start(plan, files->second) != 0) return -1;
-  std::uint64_t framesLeft = plan.frames;
-  // The shorter input's frames that the loop reads beside the longer's.
-  std::uint64_t shorterLeft =
-      plan.stage.readsShorter ? 0
-                              : plan.shorter.info.dataSize / plan.shorterFrame;
   const WavProgressScope progress(plan.frames * plan.outFrame);
-  std::uint64_t written = 0;
-  while (framesLeft > 0) {
+  std::uint64_t at = 0;
+  while (at < plan.frames) {
     const std::size_t frames = static_cast<std::size_t>(
-        std::min<std::uint64_t>(framesLeft, plan.blockFrames));
-    WavBlockRead read = wavBlockRead(files, plan.longerFrame, plan.shorterFrame,
-                                     frames, &shorterLeft);
+        std::min<std::uint64_t>(plan.frames - at, plan.blockFrames));
+    WavBlockRead read = wavBlockRead(files, plan, at, frames);
     const unsigned char* const block = plan.stage.flow(plan, &read);
     const std::size_t whole = read.whole;
     if (whole > 0 && std::fwrite(block, plan.outFrame, whole, out) != whole) {
       return -1;
     }
     if (whole < frames) return -1;
-    framesLeft -= frames;
-    written += std::uint64_t{whole} * plan.outFrame;
-    wavProgressUpdate(written);
+    at += frames;
+    wavProgressUpdate(at * plan.outFrame);
   }
   return 0;
 }

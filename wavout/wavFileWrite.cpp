@@ -27,7 +27,7 @@ void wavConversionReport(const WavPlan& plan) {
   const bool shorterConverted = shorter.info.sampleFormat != to;
   const bool longerMono = longer.info.channels == 1;
   if (!longerConverted && !shorterConverted && !longerMono &&
-      !plan.rateConverted) {
+      !plan.rateConverted && !plan.placed) {
     return;
   }
 
@@ -46,10 +46,21 @@ void wavConversionReport(const WavPlan& plan) {
   if (longerConverted) line(longer.name, longer.info.sampleFormat);
   if (longerMono) wavPrint(stdout, kTextConvertMono, longer.name, shorter.name);
   if (shorterConverted) line(shorter.name, shorter.info.sampleFormat);
-  if (plan.rateConverted) {
+  if (plan.rateConverted && plan.drift == 0.0) {
     wavPrint(stdout, kTextConvertRate, shorter.name,
              static_cast<unsigned long>(shorter.info.sampleRate),
              static_cast<unsigned long>(longer.info.sampleRate));
+  } else if (plan.rateConverted) {
+    // A clock that ran apart: its rate in the longer's seconds.
+    wavPrint(stdout, kTextConvertClock, shorter.name, plan.drift,
+             plan.shorterRate,
+             static_cast<unsigned long>(longer.info.sampleRate));
+  }
+  if (plan.placed) {
+    wavPrint(stdout, kTextConvertPlace, shorter.name,
+             static_cast<double>(plan.offset) /
+                 static_cast<double>(longer.info.sampleRate),
+             static_cast<long long>(plan.offset), longer.name);
   }
 }
 

@@ -15,15 +15,6 @@
 #include "common/wavOptions.h"
 #include "wavin/wavInfo.h"
 
-// One input of a merge: its name (the caller's string), its place on the
-// command line, 1 or 2, by which every refusal names it, and what its
-// inspection found.
-struct WavInput {
-  const char* name = nullptr;
-  int number = 0;
-  WavInfo info;
-};
-
 // The two input streams, open for binary reading, in the plan's order: the
 // longer input first.
 struct WavFilePair {
@@ -91,13 +82,33 @@ struct WavPlan {
   WavSampleFormat sampleFormat = WavSampleFormat::kNone;  // the output's
   bool plain = false;
   bool rf64 = false;           // the sizes do not fit RIFF's 32 bits
-  std::uint64_t frames = 0;    // written: the longer input's whole frames
+  std::uint64_t frames = 0;    // written: see below
   std::uint64_t dataSize = 0;  // as the header declares it
   // The frames of the right channel that come from the shorter input: its
   // whole frames, or where its rate differs, their number at the output's
-  // rate (wavRateLengthGet); never more than `frames`.
+  // rate (wavRateLengthGet; with a drift, its playing time in the longer's
+  // seconds, rounded); unless placed, never more than `frames`.
   std::uint64_t shorterFrames = 0;
-  bool rateConverted = false;  // the shorter input's rate differs
+  // The shorter input's place and clock, as --offset and --drift give them
+  // or --align measured them; the merge only follows them. Unless `placed`,
+  // both inputs start at the output's first frame and the output has the
+  // longer input's whole frames. Placed, the shorter's first frame stands
+  // `offset` frames after the longer's first frame (before it, where
+  // negative), and the output runs from the earlier start to the later
+  // end: nothing of either input is lost, and a frame where an input has
+  // none holds silence for it (the longer's own right channel where only
+  // the shorter is absent).
+  bool placed = false;
+  std::int64_t offset = 0;
+  std::uint64_t longerStart = 0;   // the output frame of the longer's first
+  std::uint64_t shorterStart = 0;  // the output frame of the shorter's first
+  std::uint64_t longerFrames = 0;  // the longer input's whole frames
+  double drift = 0.0;              // parts per million
+  // The rate the shorter input's samples were taken at, counted in the
+  // longer's seconds: its own rate, times 1 + drift / 10^6. Where it is not
+  // the longer's rate, the shorter is converted from it to the longer's.
+  double shorterRate = 0.0;
+  bool rateConverted = false;  // the shorter input is converted
   // Bytes per frame of each input and of the output, and the frames of
   // each block of the copy.
   std::size_t longerFrame = 0;

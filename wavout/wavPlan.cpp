@@ -1,6 +1,7 @@
 // The pair check and the plan of a merge: every decision about a pair is
 // taken here, once, before the output is created.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "common/wavReason.h"
 #include "common/wavText.h"
 #include "common/wavWide.h"
+#include "wavalign/wavAlign.h"
 #include "wavout/wavOut.h"
 #include "wavout/wavPlanParts.h"
 #include "wavrate/wavRate.h"
@@ -145,32 +147,56 @@ int wavPlanMake(const WavInput& in1, const WavInput& in2,
   const WavInfo& longer = made.longer.info;
   const WavInfo& shorter = made.shorter.info;
 
-  made.rateConverted = longer.sampleRate != shorter.sampleRate;
-  made.plain = !made.rateConverted && longer.channels == 2 &&
+  // The shorter input's clock, and where it stands.
+  made.placed = options.offsetGiven || options.driftGiven || options.align;
+  made.drift = options.drift;
+  made.shorterRate =
+      static_cast<double>(shorter.sampleRate) * (1.0 + options.drift / 1e6);
+  made.offset = static_cast<std::int64_t>(
+      std::llround(options.offset * static_cast<double>(longer.sampleRate)));
+  made.longerStart = made.offset < 0 ? std::uint64_t(-made.offset) : 0;
+  made.shorterStart = made.offset > 0 ? std::uint64_t(made.offset) : 0;
+
+  made.rateConverted =
+      made.shorterRate != static_cast<double>(longer.sampleRate);
+  made.plain = !made.rateConverted && !made.placed && longer.channels == 2 &&
                shorter.channels == 2 &&
                longer.bitsPerSample == shorter.bitsPerSample &&
                (longer.bitsPerSample == 8 || longer.bitsPerSample == 16);
   const std::uint64_t longerFrame = wavFrameBytesGet(longer);
-  if (made.plain) {
-    // The 8/16-bit formats of the plain mode, from the declared bits.
-    made.sampleFormat = wavFormatFind(false, longer.bitsPerSample);
-    made.frames = longer.dataSize / longerFrame;
-    made.dataSize = longer.dataSize;
-  } else {
-    made.sampleFormat =
-        wavCommonFormatGet(longer.sampleFormat, shorter.sampleFormat);
-    made.frames = longerFrame > 0 ? longer.dataSize / longerFrame : 0;
-    made.dataSize = made.frames * 2 * wavSampleBytesGet(made.sampleFormat);
-  }
+  made.longerFrames = longerFrame > 0 ? longer.dataSize / longerFrame : 0;
   made.longerFrame = static_cast<std::size_t>(longerFrame);
   made.shorterFrame = static_cast<std::size_t>(wavFrameBytesGet(shorter));
   const std::uint64_t shorterWhole =
       made.shorterFrame > 0 ? shorter.dataSize / made.shorterFrame : 0;
-  made.shorterFrames = made.rateConverted
-                           ? wavRateLengthGet(shorterWhole, shorter.sampleRate,
-                                              longer.sampleRate)
-                           : shorterWhole;
-  made.shorterFrames = std::min(made.shorterFrames, made.frames);
+  if (!made.rateConverted) {
+    made.shorterFrames = shorterWhole;
+  } else if (options.drift == 0.0) {
+    made.shorterFrames =
+        wavRateLengthGet(shorterWhole, shorter.sampleRate, longer.sampleRate);
+  } else {
+    // Its playing time in the longer's seconds, at the longer's rate.
+    made.shorterFrames = static_cast<std::uint64_t>(std::floor(
+        static_cast<double>(shorterWhole) *
+            static_cast<double>(longer.sampleRate) / made.shorterRate +
+        0.5));
+  }
+  if (made.placed) {
+    made.frames = std::max(made.longerStart + made.longerFrames,
+                           made.shorterStart + made.shorterFrames);
+  } else {
+    made.frames = made.longerFrames;
+    made.shorterFrames = std::min(made.shorterFrames, made.frames);
+  }
+  if (made.plain) {
+    // The 8/16-bit formats of the plain mode, from the declared bits.
+    made.sampleFormat = wavFormatFind(false, longer.bitsPerSample);
+    made.dataSize = longer.dataSize;
+  } else {
+    made.sampleFormat =
+        wavCommonFormatGet(longer.sampleFormat, shorter.sampleFormat);
+    made.dataSize = made.frames * 2 * wavSampleBytesGet(made.sampleFormat);
+  }
   made.outFrame = 2 * std::size_t{wavSampleBytesGet(made.sampleFormat)};
   made.blockFrames =
       kWavBlockBytes / std::max({made.longerFrame, made.shorterFrame,
@@ -205,5 +231,16 @@ int wavPlanRead(const char* in1, const char* in2, const WavOptions& options,
     return -1;
   }
   // Only now, with both inputs reported in full.
-  return wavPlanMake(first, second, options, plan);
+  if (!options.align) return wavPlanMake(first, second, options, plan);
+  // --align: the pair checked and ordered first, then measured; what the
+  // analysis found places the shorter input as --offset and --drift
+  // would, where they are not given.
+  WavPlan ordered;
+  if (wavPlanMake(first, second, options, &ordered) != 0) return -1;
+  WavAlignment found;
+  if (wavAlignFind(ordered.longer, ordered.shorter, &found) != 0) return -1;
+  WavOptions placed = options;
+  if (!placed.offsetGiven) placed.offset = found.offset;
+  if (!placed.driftGiven) placed.drift = found.drift;
+  return wavPlanMake(first, second, placed, plan);
 }

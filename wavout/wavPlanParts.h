@@ -5,7 +5,6 @@
 #ifndef DUVOX_WAVOUT_WAVPLANPARTS_H_
 #define DUVOX_WAVOUT_WAVPLANPARTS_H_
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -35,32 +34,24 @@ extern unsigned char gWavFirstBlock[kWavBlockBytes];
 extern unsigned char gWavSecondBlock[kWavBlockBytes];
 extern unsigned char gWavOutBlock[kWavBlockBytes];
 
-// What one block read gave: the frames of the first input that can be
-// written (none past a frame that either input could not deliver whole),
-// and how many of them have a frame of the second input beside them.
+// What one block read gave: the block's output frames that can be written
+// (none past a frame that an input could not deliver whole), and the run
+// of them, [from, to), that holds a frame of the shorter input: within
+// `whole`, empty (from == to) where the block has none.
 struct WavBlockRead {
   std::size_t whole;
-  std::size_t paired;
+  std::size_t from;
+  std::size_t to;
 };
 
-// Reads up to `frames` frames of `firstFrame` bytes from the first input
-// into gWavFirstBlock, and as many as the second input still has
-// (`*secondLeft`, counted down) of `secondFrame` bytes into gWavSecondBlock.
-inline WavBlockRead wavBlockRead(WavFilePair* files, std::size_t firstFrame,
-                                 std::size_t secondFrame, std::size_t frames,
-                                 std::uint64_t* secondLeft) {
-  std::size_t whole =
-      std::fread(gWavFirstBlock, firstFrame, frames, files->first);
-  const std::size_t paired =
-      static_cast<std::size_t>(std::min<std::uint64_t>(*secondLeft, frames));
-  if (paired > 0) {
-    const std::size_t got =
-        std::fread(gWavSecondBlock, secondFrame, paired, files->second);
-    if (got < paired) whole = std::min(whole, got);
-    *secondLeft -= paired;
-  }
-  return {whole, std::min(whole, paired)};
-}
+// Reads the `frames` output frames from output frame `at` on: into
+// gWavFirstBlock the longer input's frames, each at its output frame, and
+// silent frames of its format where it has none (before it starts, after
+// it ends); into gWavSecondBlock, unless the plan's stage reads it itself,
+// the shorter input's frames, each at its output frame. Both inputs are
+// read in order, from where they stand.
+WavBlockRead wavBlockRead(WavFilePair* files, const WavPlan& plan,
+                          std::uint64_t at, std::size_t frames);
 
 // ---- the stages ----
 
@@ -82,11 +73,12 @@ WavSamplesMove wavSamplesMoveGet(WavSampleFormat from, WavSampleFormat to);
 void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,
                     WavSampleFormat format);
 
-// Fills the right-hand samples of the output frames `from` up to `whole`
-// of `outBlock`, past the shorter input's end: the longer input's own
-// right channel, from its block (gWavFirstBlock; already there where the
-// stage works in place), or silence after a mono one.
-void wavRightTailFill(const WavPlan& plan, unsigned char* outBlock,
-                      std::size_t from, std::size_t whole);
+// The right channel of the output frames from `begin` up to `end` of
+// `out`, where the shorter input has no frame (before it starts, past its
+// end): the longer input's own second channel, from its block
+// (gWavFirstBlock; already there where the stage works in place), or
+// silence after a mono one. The stages share it; an empty run does nothing.
+void wavRightFill(const WavPlan& plan, unsigned char* out, std::size_t begin,
+                  std::size_t end);
 
 #endif  // DUVOX_WAVOUT_WAVPLANPARTS_H_

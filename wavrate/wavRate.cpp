@@ -45,6 +45,10 @@ WavRate* wavRateCreate(double inRate, double outRate) {
   return new WavRate{soxr};
 }
 
+int wavRateClear(WavRate* rate) {
+  return soxr_clear(rate->soxr) == nullptr ? 0 : -1;
+}
+
 void wavRateDelete(WavRate* rate) {
   if (rate == nullptr) return;
   soxr_delete(rate->soxr);

@@ -28,6 +28,11 @@ constexpr double kWavRateRatioMax = 256.0;
 // range, no memory). Writes nothing.
 WavRate* wavRateCreate(double inRate, double outRate);
 
+// Makes the converter ready for a signal of its own, as if just made: what
+// its filter held is dropped, the filter itself is kept. Returns 0, or -1
+// when the library fails; writes nothing.
+int wavRateClear(WavRate* rate);
+
 // Frees the converter and all it holds; nullptr is ignored.
 void wavRateDelete(WavRate* rate);
 

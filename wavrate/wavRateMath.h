@@ -34,7 +34,8 @@ double wavMathSqrt(double x);
 }
 #endif
 
-#if defined(DUVOX_SOXR_BUILD) && !defined(__cplusplus)
+#if (defined(DUVOX_SOXR_BUILD) || defined(DUVOX_KISSFFT_BUILD)) && \
+    !defined(__cplusplus)
 #include <math.h>
 #include <stdlib.h>
 #define sin wavMathSin

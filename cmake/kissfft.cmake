@@ -1,0 +1,75 @@
+# kissfft, the FFT of the alignment (wavalign/): Debian's source package
+# (kissfft 131.1.0-4.1~deb12u1), fetched by cmake/kissfftFetch.sh into
+# DUVOX_KISSFFT_DIR and built here as a static library, duvox_kissfft, with
+# one set of options for every target (Linux, both Windows builds,
+# WebAssembly), as cmake/soxr.cmake builds libsoxr. Only
+# wavalign/wavFft.cpp includes its headers.
+#
+# The options, so that every target transforms to the same bits:
+#   - doubles (kiss_fft_scalar double), no SIMD (USE_SIMD unset), no
+#     alloca;
+#   - the twiddle factors from the elementary functions of
+#     wavrate/wavRateMath.h in place of the C library's sin and cos;
+#   - floating point as for the rest of duvox (CMakeLists.txt): no fused
+#     multiply-add contraction, SSE2 rather than x87 on 32-bit x86;
+#   - NDEBUG, so that the library writes nothing to standard error.
+
+set(DUVOX_KISSFFT_DIR ${PROJECT_SOURCE_DIR}/build/kissfft CACHE PATH
+    "Where cmake/kissfftFetch.sh puts kissfft's source (kissfft-131.1.0/ inside)")
+set(DUVOX_KISSFFT_TREE ${DUVOX_KISSFFT_DIR}/kissfft-131.1.0)
+# The SHA-256 of kissfft_131.1.0-4.1~deb12u1.dsc, as cmake/kissfftFetch.sh
+# pins it.
+set(DUVOX_KISSFFT_DSC_SHA256
+    f1127030755a796521f8f0977f448a5c450d00e743cf316333c3bc860e137eb2)
+
+set(stamp "")
+if(EXISTS ${DUVOX_KISSFFT_TREE}/.dsc-sha256)
+  file(STRINGS ${DUVOX_KISSFFT_TREE}/.dsc-sha256 stamp LIMIT_COUNT 1)
+endif()
+if(NOT stamp STREQUAL DUVOX_KISSFFT_DSC_SHA256)
+  message(STATUS "Fetching kissfft's Debian source package into ${DUVOX_KISSFFT_DIR}")
+  execute_process(
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/kissfftFetch.sh ${DUVOX_KISSFFT_DIR}
+    RESULT_VARIABLE fetched)
+  if(NOT fetched EQUAL 0)
+    message(FATAL_ERROR "kissfft's source could not be fetched (cmake/kissfftFetch.sh)")
+  endif()
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_CURRENT_LIST_DIR}/kissfftFetch.sh)
+
+add_library(duvox_kissfft STATIC
+  ${DUVOX_KISSFFT_TREE}/kiss_fft.c ${DUVOX_KISSFFT_TREE}/kiss_fftr.c)
+set_target_properties(duvox_kissfft PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+# Its headers as system headers: their declarations are not ours to warn of.
+target_include_directories(duvox_kissfft SYSTEM PUBLIC ${DUVOX_KISSFFT_TREE})
+# The scalar type is part of its interface (kiss_fft_cpx).
+target_compile_definitions(duvox_kissfft PUBLIC kiss_fft_scalar=double)
+target_compile_definitions(duvox_kissfft PRIVATE NDEBUG DUVOX_KISSFFT_BUILD)
+# Someone else's code: its warnings are not ours to fix.
+target_compile_options(duvox_kissfft PRIVATE
+  -w -include ${PROJECT_SOURCE_DIR}/wavrate/wavRateMath.h)
+target_link_libraries(duvox_kissfft PRIVATE duvox_ratemath)
+if(NOT WIN32 AND NOT EMSCRIPTEN)
+  target_link_libraries(duvox_kissfft PRIVATE m)
+endif()
+
+# What the packages ship beside the program: the library's licence and
+# copyright notices, from the source it was built from.
+set(DUVOX_KISSFFT_LICENSE ${PROJECT_BINARY_DIR}/LICENSE-kissfft.txt)
+file(READ ${DUVOX_KISSFFT_TREE}/COPYING kissfftCopying)
+file(READ ${DUVOX_KISSFFT_TREE}/LICENSES/BSD-3-Clause kissfftBsd)
+file(WRITE ${DUVOX_KISSFFT_LICENSE}.new
+"duvox has kissfft 131.1.0 linked in: KISS FFT, built from Debian's source
+package kissfft 131.1.0-4.1~deb12u1 (the .dsc's SHA-256 is
+${DUVOX_KISSFFT_DSC_SHA256}).
+Its files kiss_fft.c and kiss_fftr.c are used, unchanged. KISS FFT is under
+the BSD 3-clause licence; its notice and that licence follow.
+
+======== kissfft: COPYING ========
+
+${kissfftCopying}
+======== kissfft: LICENSES/BSD-3-Clause ========
+
+${kissfftBsd}")
+configure_file(${DUVOX_KISSFFT_LICENSE}.new ${DUVOX_KISSFFT_LICENSE} COPYONLY)
