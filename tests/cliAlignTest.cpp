@@ -4,7 +4,9 @@
 // the shorter's clock running apart. The offset and drift it reports are
 // held to what the recorders were made with; the output's two channels are
 // held in line by an estimate of this test's own (the lag of the best
-// match of the left channel in the right, windows along the overlap).
+// match of the left channel in the right, windows along the overlap);
+// with two microphones in one room, placed within the acoustic path
+// between them.
 // And what it refuses: inputs that share no sound, a silent one, one too
 // short (also one whose data chunk declares more than it holds), one
 // sampled too slowly, a click track (refused, or placed right: never wrongly).
@@ -168,6 +170,44 @@ TEST_F(CliAlignTest, RecordingsOfOneSourceLinedUp) {
     }
     EXPECT_GE(checked, 4);
   }
+}
+
+// Two microphones in one room, each on its own recorder near its own
+// speaker, each hearing the other speaker 30 and 26 dB down, 3 and 4 ms
+// later (48 and 64 samples): the shorter placed within that acoustic path,
+// and no drift left.
+TEST_F(CliAlignTest, TwoMicrophonesInOneRoom) {
+  const Source a{Material::kSpeechLike, 8, 70};
+  const Source b{Material::kSpeechLike, 9, 70};
+  Recorder l{16000, 1.0, 60, 0, 0.1, 0.8, 0.001, 81};
+  l.crossGain = 0.0316;
+  l.crossDelay = 0.003;
+  Recorder s{16000, 6.5, 45, 60, -0.1, 0.7, 0.001, 82};
+  s.crossGain = 0.05;
+  s.crossDelay = 0.004;
+  const std::vector<double> longer = recordingMake(l, a, &b);
+  const std::vector<double> shorter = recordingMake(s, b, &a);
+  recordingWrite(path("l.wav"), kS16, 1, l.rate, longer);
+  recordingWrite(path("s.wav"), kS16, 1, s.rate, shorter);
+  const CliResult r =
+      cliRun({"--align", "l.wav", "s.wav", "out.wav"}, dir_.string());
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  const double acoustic = 0.004 * l.rate;
+  const double trueOffset = (s.start - l.start) * l.rate;
+  const double span = s.seconds * l.rate;
+  EXPECT_LE(std::fabs(figureAfter(r.out, "[秒] (") - trueOffset), acoustic + 1);
+  // No drift left: over the whole shorter, less than a sample.
+  const double drift = figureAfter(r.out, "  時計のずれ: ");
+  EXPECT_LE(std::fabs(drift - s.ppm) * 1e-6 * span, 1.0)
+      << "drift " << drift << " ppm";
+
+  // Those two bound the whole overlap: at its start within the path, and
+  // the clock's error moves it by less than a sample to its end. (A lag
+  // estimate on the output cannot tell here: voiced speech matches itself a
+  // pitch period away, as far as the path is long.)
+  std::printf("  [one room] offset %+.2f samples, drift %+.3f ppm\n",
+              figureAfter(r.out, "[秒] (") - trueOffset, drift - s.ppm);
 }
 
 // What cannot be aligned is refused: exit status -1, no output, the text
