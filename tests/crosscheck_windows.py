@@ -51,6 +51,27 @@ def sine(rate, frames, channels=1, bits=16, frequency=997.0, gain=0.9):
     return bytes(out)
 
 
+def bursts(start, frames, gain=1.0):
+    """Frames `start` to `start + frames` (13 s at most) of one made sound
+    at 8 kHz: bursts of noise a tenth to half a second long, each of its own
+    loudness, with pauses between them; as 16-bit samples times `gain`."""
+    state = 12345
+    def uniform():
+        nonlocal state
+        state = (state * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+        return (state >> 11) / float(1 << 53)
+    level = []
+    while len(level) < 13 * 8000:  # the same sound, whatever is taken of it
+        level += [0.2 + 0.8 * uniform()] * int(800 + 3200 * uniform())
+        level += [0.0] * int(800 + 4000 * uniform())
+    out = bytearray()
+    for i in range(start + frames):
+        v = level[i] * (2 * uniform() - 1) * 0.6
+        if i >= start:
+            out += int(round(gain * v * 32767)).to_bytes(2, "little", signed=True)
+    return bytes(out)
+
+
 def pcm(rate, data, channels=1, bits=16, tag=1):
     return wav(chunk(b"fmt ", fmt(tag=tag, channels=channels, rate=rate, bits=bits)),
                chunk(b"data", data))
@@ -151,6 +172,16 @@ CASES = [
      {"a.wav": stereo(11, 2 * 9600, bits=8, rate=96000),
       "b.wav": pcm(22050, samples(12, 2 * 1000))},
      ["--any-pcm", "a.wav", "b.wav", "out.wav"]),
+    # Two recorders: the shorter placed by hand, before the longer and its
+    # clock 150 ppm fast; and placed where its sound says.
+    ("--offset and --drift: the shorter before the longer, 150 ppm fast",
+     {"a.wav": pcm(16000, sine(16000, 32000, 2), channels=2),
+      "b.wav": pcm(16000, sine(16000, 16000, frequency=440.0))},
+     ["--offset=-0.25", "--drift=150", "a.wav", "b.wav", "out.wav"]),
+    ("--align: noise bursts heard by two recorders, the shorter 2.5 s in",
+     {"a.wav": pcm(8000, bursts(0, 12 * 8000)),
+      "b.wav": pcm(8000, bursts(int(2.5 * 8000), 6 * 8000, gain=0.5))},
+     ["--align", "a.wav", "b.wav", "out.wav"]),
     ("--help", {}, ["--help"]),
 ]
 
