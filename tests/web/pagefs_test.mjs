@@ -108,6 +108,29 @@ function stereo(frames, bits = 16, seed = 1) {
   return riff(fmt(bits), chunk('data', samples(frames, bits, seed)));
 }
 
+// `frames` frames, from frame `start`, of one made sound at 8 kHz (13 s at
+// most): bursts of noise of their own loudness with pauses between them,
+// as 16-bit mono samples times `gain`. Two recorders' files of one sound.
+function bursts(start, frames, gain = 1) {
+  let state = 12345n;
+  const uniform = () => {
+    state = (state * 6364136223846793005n + 1442695040888963407n) % (1n << 64n);
+    return Number(state >> 11n) / 2 ** 53;
+  };
+  const level = [];
+  while (level.length < 13 * 8000) {
+    const loud = 0.2 + 0.8 * uniform();
+    for (let n = Math.floor(800 + 3200 * uniform()); n > 0; n--) level.push(loud);
+    for (let n = Math.floor(800 + 4000 * uniform()); n > 0; n--) level.push(0);
+  }
+  const out = Buffer.alloc(2 * frames);
+  for (let i = 0; i < start + frames; i++) {
+    const v = level[i] * (2 * uniform() - 1) * 0.6;
+    if (i >= start) out.writeInt16LE(Math.round(gain * v * 32767), 2 * (i - start));
+  }
+  return riff(fmt(16, {channels: 1}), chunk('data', out));
+}
+
 // A junk chunk of `odd` bytes without its pad byte, first after the RIFF
 // header: the next chunk's header starts at 20 + odd.
 function padless(odd, ...rest) {
@@ -183,7 +206,7 @@ function seedCases() {
 
 function consoleRun(folder, args) {
   const run = spawnSync(duvox, args, {cwd: folder});
-  const out = path.join(folder, args[2]);
+  const out = path.join(folder, args[args.length - 1]);
   const output = run.status === 0 && fs.existsSync(out) ? fs.readFileSync(out) : null;
   if (fs.existsSync(out)) fs.rmSync(out);
   return {status: run.status === 255 ? -1 : run.status, stdout: run.stdout,
@@ -263,7 +286,7 @@ function sinkMake(kind, outPath, options = {}) {
 let runs = 0;
 
 // One run of main on `files` in `folder`, as the Worker runs it.
-async function pageRun(folder, inputs, outName, {read, window, sink, remote}) {
+async function pageRun(folder, inputs, outName, {read, window, sink, remote, options = []}) {
   const dir = '/run' + (++runs);
   const files = [];
   for (const name of inputs) {
@@ -280,7 +303,7 @@ async function pageRun(folder, inputs, outName, {read, window, sink, remote}) {
   let status;
   let reason;
   try {
-    status = await mainRun([inputs[0], inputs[1], outName]);
+    status = await mainRun([...options, inputs[0], inputs[1], outName]);
     // The plain line the Worker asks for after a run, in English.
     const said = Calls.reasonGet(M);
     reason = said ? said.en : '';
@@ -391,6 +414,33 @@ try {
       compare(`${name}: ${c.label}`, got, c.want);
     }
     console.log(`${failed === before ? 'ok  ' : 'FAIL'} ${name}: ${prepared.length} cases`);
+  }
+
+  // Two recorders: the shorter placed by hand, and placed where its sound
+  // says. The analysis reads both inputs whole and then windows of them
+  // again, back from where the reading stood: every byte must still come
+  // from where it was asked, in each way of reading.
+  {
+    const folder = path.join(work, 'recorders');
+    fs.mkdirSync(folder);
+    fs.writeFileSync(path.join(folder, 'a.wav'), bursts(0, 12 * 8000));
+    fs.writeFileSync(path.join(folder, 'b.wav'), bursts(20000, 6 * 8000, 0.5));
+    for (const options of [['--offset=-0.25', '--drift=150'], ['--align']]) {
+      const want = consoleRun(folder, [...options, 'a.wav', 'b.wav', 'out.wav']);
+      if (want.status !== 0) result(`${options.join(' ')}: the console tool merges`, ['it refused']);
+      for (const config of [{read: 'byob', window: undefined, sink: 'access'},
+                            {read: 'slices', window: {min: 4096, max: 4096}, sink: 'writable'},
+                            {read: 'chunks', window: {min: 64, max: 64, ahead: 1}, sink: 'access',
+                             remote: true}]) {
+        const sink = sinkMake(config.sink, path.join(folder, 'out.wav'));
+        const got = await pageRun(folder, ['a.wav', 'b.wav'], 'out.wav',
+                                  {...config, sink, remote: config.remote && reader, options});
+        if (fs.existsSync(path.join(folder, 'out.wav'))) fs.rmSync(path.join(folder, 'out.wav'));
+        compare(`${options.join(' ')}: ${config.read}, ${config.sink}` +
+                `${config.remote ? ', read in a Worker of its own' : ''}`, got, want);
+      }
+    }
+    console.log('two recorders: placed by hand and aligned, in three ways of reading');
   }
 
   // Storage that runs out: duvox's own failure where its closing line
