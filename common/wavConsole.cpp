@@ -158,7 +158,8 @@ void wavProgressDraw(std::uint64_t done, double seconds) {
   const std::size_t width = std::strlen(line);
   std::string shown;
   if (!wavTerminalTextConvert(line, width, &shown)) shown.assign(line, width);
-  if (wavTerminalProgressShow(shown, done, gProgress.total)) {
+  if (wavTerminalProgressShow(shown, done, gProgress.total,
+                              gProgress.kind == WavProgressKind::kAlign)) {
     gProgress.handedOver = true;
     return;
   }

@@ -93,10 +93,11 @@ int wavTerminalWrite(std::FILE* stream, const std::string& text);
 
 // Where standard error's terminal shows the progress of a merge in a
 // display of its own (the page's bar), hands it the progress line as
-// wavTerminalTextConvert made it, the bytes written and the bytes in all,
+// wavTerminalTextConvert made it, the bytes read or written and the bytes
+// in all, and whether it is the analysis of --align rather than the merge,
 // and returns true. A character terminal returns false: the console then
 // draws the line in place.
 bool wavTerminalProgressShow(const std::string& line, std::uint64_t done,
-                             std::uint64_t total);
+                             std::uint64_t total, bool analysis);
 
 #endif  // DUVOX_COMMON_WAVPORT_H_

@@ -2,7 +2,7 @@
 // its terminal: it shows standard output and standard error as a UTF-8
 // terminal would, and the progress of a merge in a bar of its own. The page
 // hands in two functions on the module, duvoxConsole(stream, bytes) and
-// duvoxProgress(line, done, total); run without them (the unit tests under
+// duvoxProgress(line, done, total, analysis); run without them (the unit tests under
 // node), duvox has no terminal and writes its bytes to the streams.
 #include <emscripten.h>
 
@@ -24,9 +24,10 @@ EM_JS(void, wavPageWrite, (int stream, const char* text, std::size_t size), {
 });
 
 EM_JS(void, wavPageProgress, (const char* line, std::size_t size, double done,
-                              double total), {
+                              double total, int analysis), {
   if (typeof Module["duvoxProgress"] === "function") {
-    Module["duvoxProgress"](HEAPU8.slice(line, line + size), done, total);
+    Module["duvoxProgress"](HEAPU8.slice(line, line + size), done, total,
+                            analysis !== 0);
   }
 });
 // clang-format on
@@ -49,8 +50,8 @@ int wavTerminalWrite(std::FILE* stream, const std::string& text) {
 }
 
 bool wavTerminalProgressShow(const std::string& line, std::uint64_t done,
-                             std::uint64_t total) {
+                             std::uint64_t total, bool analysis) {
   wavPageProgress(line.data(), line.size(), static_cast<double>(done),
-                  static_cast<double>(total));
+                  static_cast<double>(total), analysis ? 1 : 0);
   return true;
 }

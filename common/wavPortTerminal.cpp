@@ -31,6 +31,7 @@ int wavTerminalWrite(std::FILE* stream, const std::string& text) {
 }
 
 // A terminal gets the progress line drawn in place.
-bool wavTerminalProgressShow(const std::string&, std::uint64_t, std::uint64_t) {
+bool wavTerminalProgressShow(const std::string&, std::uint64_t, std::uint64_t,
+                             bool) {
   return false;
 }

@@ -274,6 +274,7 @@ int wavTerminalWrite(std::FILE* stream, const std::string& text) {
 }
 
 // A console draws the progress line in place.
-bool wavTerminalProgressShow(const std::string&, std::uint64_t, std::uint64_t) {
+bool wavTerminalProgressShow(const std::string&, std::uint64_t, std::uint64_t,
+                             bool) {
   return false;
 }

@@ -221,3 +221,30 @@ std::string wavRateNoteText(int input, std::uint64_t fromRate,
                        input, wavThousands(fromRate).c_str(),
                        wavThousands(toRate).c_str());
 }
+
+std::string wavAlignNoteText(int shorter, int longer, double offset,
+                             std::int64_t offsetFrames, double drift,
+                             unsigned agreeing, unsigned windows,
+                             double residual, WavLang lang) {
+  const bool ja = lang == WavLang::kJapanese;
+  const bool before = offsetFrames < 0;
+  const bool slow = drift < 0;
+  const std::string seconds =
+      wavLineFormat("%.6f", before ? -offset : offset);
+  const std::string frames = wavThousands(
+      before ? std::uint64_t(0) - static_cast<std::uint64_t>(offsetFrames)
+             : static_cast<std::uint64_t>(offsetFrames));
+  const std::string ppm = wavLineFormat("%.3f", slow ? -drift : drift);
+  if (ja) {
+    return wavLineFormat(kNoteAlignJa, shorter, longer, seconds.c_str(),
+                         frames.c_str(),
+                         before ? kNoteAlignBeforeJa : kNoteAlignAfterJa,
+                         longer, ppm.c_str(),
+                         slow ? kNoteAlignSlowJa : kNoteAlignFastJa, agreeing,
+                         windows, residual);
+  }
+  return wavLineFormat(kNoteAlignEn, shorter, seconds.c_str(), frames.c_str(),
+                       before ? kNoteAlignBeforeEn : kNoteAlignAfterEn, longer,
+                       ppm.c_str(), slow ? kNoteAlignSlowEn : kNoteAlignFastEn,
+                       longer, agreeing, windows, residual);
+}

@@ -89,4 +89,16 @@ std::string wavReasonText(const WavReasonRecord& record, WavLang lang);
 std::string wavRateNoteText(int input, std::uint64_t fromRate,
                             std::uint64_t toRate, WavLang lang);
 
+// The plain line, in UTF-8, that tells what the alignment by sound found:
+// the input numbered `shorter` starts `offset` seconds (`offsetFrames`
+// frames of the other's, negative: before it) after the input numbered
+// `longer`, its clock runs `drift` ppm faster than that one's, and
+// `agreeing` of `windows` windows agree within a sample (their residual,
+// in samples). The page shows it beside duvox's report, whose figures it
+// repeats.
+std::string wavAlignNoteText(int shorter, int longer, double offset,
+                             std::int64_t offsetFrames, double drift,
+                             unsigned agreeing, unsigned windows,
+                             double residual, WavLang lang);
+
 #endif  // DUVOX_COMMON_WAVREASON_H_

@@ -345,6 +345,36 @@ TEST(WavReasonTextTest, RateNoteInBothLanguages) {
             u8"(超高品質, 直線位相)。");
 }
 
+// What the alignment by sound found, as the page says it: which way the
+// shorter stands and which way its clock runs, by words, the figures
+// without their sign, the frames grouped by thousands.
+TEST(WavReasonTextTest, AlignNoteInBothLanguages) {
+  EXPECT_EQ(wavAlignNoteText(2, 1, -1.249958, -59998, 30.011, 48, 48, 0.07,
+                             WavLang::kEnglish),
+            "Aligned by sound: input 2 starts 1.249958 s (59,998 frames) "
+            "before input 1, and its clock runs 30.011 ppm faster than input "
+            "1's. Confidence: 48 of 48 windows agree to within one sample "
+            "(residual 0.07 samples).");
+  EXPECT_EQ(wavAlignNoteText(1, 2, 5.0, 240000, -199.5, 40, 48, 0.123,
+                             WavLang::kEnglish),
+            "Aligned by sound: input 1 starts 5.000000 s (240,000 frames) "
+            "after input 2, and its clock runs 199.500 ppm slower than input "
+            "2's. Confidence: 40 of 48 windows agree to within one sample "
+            "(residual 0.12 samples).");
+  EXPECT_EQ(wavAlignNoteText(2, 1, -1.249958, -59998, 30.011, 48, 48, 0.07,
+                             WavLang::kJapanese),
+            u8"音で位置を合わせました: 入力 2 は入力 1 の 1.249958 秒 "
+            u8"(59,998 フレーム) 前に始まり、時計は入力 1 より 30.011 ppm "
+            u8"速く進んでいます。確かさ: 48 / 48 区間が 1 サンプル以内で一致 "
+            u8"(残差 0.07 サンプル)。");
+  EXPECT_EQ(wavAlignNoteText(1, 2, 0.5, 22050, -0.25, 16, 16, 0.0,
+                             WavLang::kJapanese),
+            u8"音で位置を合わせました: 入力 1 は入力 2 の 0.500000 秒 "
+            u8"(22,050 フレーム) 後に始まり、時計は入力 2 より 0.250 ppm "
+            u8"遅く進んでいます。確かさ: 16 / 16 区間が 1 サンプル以内で一致 "
+            u8"(残差 0.00 サンプル)。");
+}
+
 // Every reason has a line in each language: English in ASCII, Japanese
 // with Japanese in it, each naming the input it concerns.
 TEST(WavReasonTextTest, EveryReasonHasBothLines) {

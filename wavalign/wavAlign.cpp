@@ -678,8 +678,20 @@ double wavSecondsOf(double frames, double rate) { return frames / rate; }
 
 }  // namespace
 
+namespace {
+
+WavAlignment gLast;
+bool gLastFound = false;
+
+}  // namespace
+
+const WavAlignment* wavAlignLastGet() { return gLastFound ? &gLast : nullptr; }
+
+void wavAlignLastClear() { gLastFound = false; }
+
 int wavAlignFind(const WavInput& longerInput, const WavInput& shorterInput,
                  WavAlignment* found) {
+  wavAlignLastClear();
   WavSource longer = wavSourceGet(longerInput);
   WavSource shorter = wavSourceGet(shorterInput);
   if (longer.decode == nullptr || shorter.decode == nullptr) {
@@ -883,5 +895,7 @@ int wavAlignFind(const WavInput& longerInput, const WavInput& shorterInput,
   wavPrint(stdout, kTextAlignConfidence, result.agreeing, result.windows,
            result.residual);
   *found = result;
+  gLast = result;
+  gLastFound = true;
   return 0;
 }

@@ -57,4 +57,11 @@ constexpr unsigned kWavAlignRateMin = 1000;
 int wavAlignFind(const WavInput& longer, const WavInput& shorter,
                  WavAlignment* found);
 
+// What the last wavAlignFind found, or null where it refused, or where
+// none has run since wavAlignLastClear (which each merge calls first). The
+// page asks after a merge, to show the figures and to plan its picture
+// without reading the inputs again.
+const WavAlignment* wavAlignLastGet();
+void wavAlignLastClear();
+
 #endif  // DUVOX_WAVALIGN_WAVALIGN_H_

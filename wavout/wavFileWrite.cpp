@@ -4,6 +4,7 @@
 #include "common/wavPort.h"
 #include "common/wavReason.h"
 #include "common/wavText.h"
+#include "wavalign/wavAlign.h"
 #include "wavout/wavOut.h"
 
 namespace {
@@ -140,6 +141,7 @@ int wavFileWrite(const WavPlan& plan, const char* outName) {
 int wavMergeRun(const char* in1, const char* in2, const char* outName,
                 const WavOptions& options) {
   wavReasonClear();
+  wavAlignLastClear();
   WavPlan plan;
   if (wavPlanRead(in1, in2, options, &plan) != 0) return -1;
   if (wavFileWrite(plan, outName) != 0) return -1;

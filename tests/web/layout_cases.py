@@ -27,7 +27,7 @@ import wavfiles as w  # noqa: E402
 
 SIZES = [(1280, 900, False), (390, 844, True)]
 # Controls, by id; the switch by the label around it (its hit area).
-CONTROLS = ["in1", "in2", "outname", "merge", "anypcm"]
+CONTROLS = ["in1", "in2", "outname", "merge", "anypcm", "align"]
 NAMES = ("録音×テスト.wav", "Ελλάδα 한국어.wav", "合成×結果.wav")
 
 

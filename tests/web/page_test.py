@@ -874,7 +874,7 @@ class Suite:
                 self.case("screenshot after a merge, as a phone", self.screenshot,
                           self.args.phone_screenshot, (390, 844, True))
             for more in (cases_module("run_cases"), cases_module("picture_cases"),
-                         cases_module("layout_cases"),
+                         cases_module("align_cases"), cases_module("layout_cases"),
                          cases_module("offline_cases")):
                 if more:
                     more.run(self)

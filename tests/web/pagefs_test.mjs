@@ -286,7 +286,8 @@ function sinkMake(kind, outPath, options = {}) {
 let runs = 0;
 
 // One run of main on `files` in `folder`, as the Worker runs it.
-async function pageRun(folder, inputs, outName, {read, window, sink, remote, options = []}) {
+async function pageRun(folder, inputs, outName,
+                       {read, window, sink, remote, options = [], planned = false}) {
   const dir = '/run' + (++runs);
   const files = [];
   for (const name of inputs) {
@@ -302,11 +303,23 @@ async function pageRun(folder, inputs, outName, {read, window, sink, remote, opt
   M.FS.chdir(dir);
   let status;
   let reason;
+  let plan;
+  let alignment;
+  let alignNote;
+  let said;
   try {
     status = await mainRun([...options, inputs[0], inputs[1], outName]);
+    // What duvox said (the plan's own reports, below, the Worker mutes).
+    said = [Buffer.from(streams[1]), Buffer.from(streams[2])];
     // The plain line the Worker asks for after a run, in English.
-    const said = Calls.reasonGet(M);
-    reason = said ? said.en : '';
+    const why = Calls.reasonGet(M);
+    reason = why ? why.en : '';
+    if (planned) {
+      // What the Worker asks after a merge, for its note and picture.
+      alignment = Calls.alignGet(M);
+      plan = await Calls.planGet(M, inputs, options);
+      alignNote = Calls.alignNoteGet(M, plan);
+    }
   } finally {
     if (remote) remote.release();
     M.FS.chdir('/');
@@ -320,11 +333,52 @@ async function pageRun(folder, inputs, outName, {read, window, sink, remote, opt
   } else {
     sink.abandon();
   }
-  return {status, stdout: Buffer.from(streams[1]), stderr: Buffer.from(streams[2]), output,
-          state, failure: sink.failure, reason};
+  return {status, stdout: said[0], stderr: said[1], output,
+          state, failure: sink.failure, reason, plan, alignment, alignNote};
 }
 
 // ---- checks
+
+// What the Worker learns after a merge of two recorders (`got`, a pageRun
+// with `planned`): with --align, the alignment and the plan hold the
+// figures of the console tool's report (`want`), the plan places the
+// shorter as they say without reading the files again, and the note
+// repeats them; without it, no alignment at all.
+function alignedPlanProblems(options, got, want) {
+  const problems = [];
+  const p = got.plan;
+  if (!p || !p.placed) return [`the plan ${JSON.stringify(p)} is not placed`];
+  if (!options.includes('--align')) {
+    if (got.alignment !== null || got.alignNote !== null) {
+      problems.push(`an alignment without --align: ${JSON.stringify(got.alignment)}`);
+    }
+    return problems;
+  }
+  const report = sjis(want.stdout);
+  const found = /\(([-+][0-9]+) \[フレーム\]\)[^\n]*\n[^\n]*: ([-+][0-9.]+) \[ppm\]\n[^\n]*: ([0-9]+) \/ ([0-9]+) [^(]*\(残差 ([0-9.]+)/
+      .exec(report);
+  if (!found) return [`no alignment in the report: ${JSON.stringify(report.slice(-300))}`];
+  const [frames, ppm, agreeing, windows, residual] = found.slice(1).map(Number);
+  const a = got.alignment || {};
+  if (a.offsetFrames !== frames || a.drift !== ppm || a.agreeing !== agreeing ||
+      a.windows !== windows || a.residual.toFixed(2) !== found[5]) {
+    problems.push(`the alignment ${JSON.stringify(a)}, the report's ${found.slice(1)}`);
+  }
+  // b.wav is the shorter (input 2), a.wav the longer.
+  const start = frames < 0 ? [-frames, 0] : [0, frames];
+  if (p.longer !== 1 || p.longerStart !== start[0] || p.shorterStart !== start[1]) {
+    problems.push(`the plan places them at ${p.longerStart}, ${p.shorterStart}, not ${start}`);
+  }
+  const rate = p.inputs[1].rate * (1 + ppm / 1e6);
+  if (p.shorterRate !== rate) problems.push(`the shorter's rate ${p.shorterRate}, not ${rate}`);
+  const note = got.alignNote && got.alignNote.en;
+  const words = `input 2 starts ${Math.abs(a.offset).toFixed(6)} s (${Math.abs(frames).toLocaleString('en-US')} ` +
+                `frames) ${frames < 0 ? 'before' : 'after'} input 1`;
+  if (!note || !note.includes(words) || !note.includes(`${agreeing} of ${windows} windows`)) {
+    problems.push(`the note ${JSON.stringify(note)} does not say ${JSON.stringify(words)}`);
+  }
+  return problems;
+}
 
 // duvox's text for a merge that could not be written, as a person reads it;
 // its bytes are Shift_JIS.
@@ -434,11 +488,24 @@ try {
                              remote: true}]) {
         const sink = sinkMake(config.sink, path.join(folder, 'out.wav'));
         const got = await pageRun(folder, ['a.wav', 'b.wav'], 'out.wav',
-                                  {...config, sink, remote: config.remote && reader, options});
+                                  {...config, sink, remote: config.remote && reader, options,
+                                   planned: true});
         if (fs.existsSync(path.join(folder, 'out.wav'))) fs.rmSync(path.join(folder, 'out.wav'));
-        compare(`${options.join(' ')}: ${config.read}, ${config.sink}` +
-                `${config.remote ? ', read in a Worker of its own' : ''}`, got, want);
+        const label = `${options.join(' ')}: ${config.read}, ${config.sink}` +
+                      `${config.remote ? ', read in a Worker of its own' : ''}`;
+        compare(label, got, want);
+        result(`${label}: the plan and the note after the merge`, alignedPlanProblems(options, got, want));
       }
+    }
+    // A merge that refuses leaves no alignment of an earlier one behind.
+    {
+      fs.writeFileSync(path.join(folder, 'quiet.wav'), bursts(0, 6 * 8000, 0));
+      const sink = sinkMake('access', path.join(folder, 'out.wav'));
+      const got = await pageRun(folder, ['a.wav', 'quiet.wav'], 'out.wav',
+                                {read: 'byob', sink, options: ['--align'], planned: true});
+      result('--align refused (a silent input) after one that aligned: no alignment kept',
+             got.status === -1 && got.alignment === null && got.alignNote === null ? [] :
+             [`status ${got.status}, alignment ${JSON.stringify(got.alignment)}`]);
     }
     console.log('two recorders: placed by hand and aligned, in three ways of reading');
   }

@@ -42,14 +42,18 @@ const buttons = merge.parentElement;  // the buttons, the progress and the end l
 // Why duvox refused, in plain words, right under the end line (where
 // the eyes are; the report itself may run past the screen's foot).
 const reasonLine = $('reason');
-// What a merge did beyond duvox's report, in plain words (two rates).
+// What a merge did beyond duvox's report, in plain words (what the
+// alignment by sound found, two rates).
 const noteLine = $('note');
 // The page's switches: each box, the option of duvox's it stands for, and
 // what the page says where the switch, left off, would take a pair duvox
-// refused. A new switch is a box in index.html and a line here.
+// refused (null for a switch that never makes a refused pair mergeable:
+// it is not asked about). A new switch is a box in index.html and a line
+// here.
 const SWITCHES = [
   [anyPcm, '--any-pcm', ['「すべてのPCM形式」をオンにすると、この二つのファイルを合成できます。',
                          'Turn on "Every PCM format" to merge these two files.']],
+  [$('align'), '--align', null],
 ];
 
 // Switches for the page's tests only: the Worker's other ways of reading
@@ -200,6 +204,15 @@ function runHeard(m) {
       }
       bar.value = m.total > 0 ? Math.floor(1000 * m.done / m.total) : 1000;
       progressLine.textContent = m.line;
+      // --align reads both inputs for its analysis first, then merges.
+      if (m.analysis !== (result.dataset.phase === 'analysis')) {
+        result.dataset.phase = m.analysis ? 'analysis' : 'merge';
+        if (m.analysis) {
+          say(result, '音で位置を合わせています…', 'Aligning by sound…');
+        } else {
+          say(result, '合成中…', 'Merging…');
+        }
+      }
       break;
     case MSG.END:
       runFinished(m);
@@ -217,7 +230,8 @@ function runStart() {
     name: outname.value,
     // The switches as options: those on for duvox, those off to ask about.
     options: SWITCHES.filter(([box]) => box.checked).map(([, option]) => option),
-    suggest: SWITCHES.filter(([box]) => !box.checked).map(([, option]) => option),
+    suggest: SWITCHES.filter(([box, , take]) => !box.checked && take)
+        .map(([, option]) => option),
     worker: bridge.worker,
     store: store.name(id),
     focus: document.activeElement,
@@ -234,6 +248,7 @@ function runStart() {
   noteLine.textContent = '';
   consoleScrolls();
   result.removeAttribute('data-end');
+  result.dataset.phase = 'merge';
   result.removeAttribute('data-exit');
   say(result, '合成中…', 'Merging…');
   bar.value = 0;
@@ -318,8 +333,14 @@ function runFinished(m) {
     say(reasonLine, reason.ja + take[0], [reason.en, take[1]].filter(Boolean).join(' '));
     reasonLine.hidden = false;
   }
-  if (ok && m.note) {
-    say(noteLine, m.note.ja, m.note.en);
+  if (ok && m.notes && m.notes.length) {
+    // A line each: what the alignment found, the rate converted.
+    noteLine.replaceChildren(...m.notes.map((note) => {
+      const line = document.createElement('span');
+      line.className = 'noteline';
+      say(line, note.ja, note.en);
+      return line;
+    }));
     noteLine.hidden = false;
   }
   if (m.status === null) {

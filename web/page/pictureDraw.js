@@ -88,11 +88,23 @@ function plot(width, className) {
   return root;
 }
 
-// The dashed line where the shorter input ends, at `x`.
-function marker(root, x) {
-  root.appendChild(svg('line', {x1: x, y1: -1, x2: x, y2: 1, class: 'pic-cut',
+// The dashed line where the shorter input ends, at `x` (or, of class
+// pic-start, the dotted one where an input placed later starts).
+function marker(root, x, className = 'pic-cut') {
+  root.appendChild(svg('line', {x1: x, y1: -1, x2: x, y2: 1, class: className,
                                 'vector-effect': 'non-scaling-stroke'}));
 }
+
+// The inputs that start after the output's first frame (placed by
+// --offset, --drift or --align): [frame, name] each.
+function startsOf(p) {
+  return [[p.shortAt || 0, p.shortName], [p.longAt || 0, p.longName]]
+      .filter(([frame]) => frame > 0);
+}
+
+// The first column of the overview whose frames start at or after frame
+// `f`.
+const columnAt = (o, f) => Math.min(o.columns, Math.ceil(f * o.columns / o.frames));
 
 const clip = (v) => Math.max(-1, Math.min(1, v));
 const num = (v) => String(Math.round(v * 10000) / 10000);
@@ -116,12 +128,15 @@ function envelope(root, o, ch, from, to, gain, colour) {
 
 // The overview. Each stretch of a channel that holds one recording is
 // drawn at its own gain: the left is the longer input's; the right the
-// shorter input's up to the column where it ends (the first whose frames
-// start at or after its end), then the longer input's own right.
+// shorter input's from the column where it starts (placed later than the
+// output's start: before that, the longer's own right) up to the column
+// where it ends (the first whose frames start at or after its end), then
+// the longer input's own right.
 function overviewDraw(p, name) {
   const o = p.overview;
   const view = html('div', 'pic-view pic-overview');
-  const split = Math.min(o.columns, Math.ceil(p.cut * o.columns / o.frames));
+  const split = columnAt(o, p.cut);
+  const begin = Math.min(split, columnAt(o, p.shortAt || 0));
   view.dataset.frames = o.frames;
   view.dataset.columns = o.columns;
   view.dataset.span = o.span;
@@ -132,9 +147,11 @@ function overviewDraw(p, name) {
   const marked = p.cut > 0 && p.cut < o.frames;
   const lanes = [
     {label: ['左 ', en('left')], parts: [[0, o.columns, COLOURS.longL, p.longName]]},
-    {label: ['右 ', en('right')], parts: [[0, split, COLOURS.shortL, p.shortName],
+    {label: ['右 ', en('right')], parts: [[0, begin, COLOURS.longR, p.longName],
+                                            [begin, split, COLOURS.shortL, p.shortName],
                                             [split, o.columns, COLOURS.longR, p.longName]]},
   ];
+  const starts = startsOf(p).filter(([frame]) => frame < o.frames);
   const said = [];
   lanes.forEach((lane, ch) => {
     const parts = lane.parts.filter(([from, to]) => to > from).map(([from, to, colour, of]) => {
@@ -157,19 +174,24 @@ function overviewDraw(p, name) {
     const root = plot(o.columns, 'pic-plot');
     for (const part of parts) envelope(root, o, ch, part.from, part.to, part.gain, part.colour);
     if (marked) marker(root, cutX);
+    for (const [frame] of starts) marker(root, frame * o.columns / o.frames, 'pic-start');
     box.append(root);
     view.append(box);
   });
   view.append(html('p', 'pic-axis', html('span', '', '0'),
                    html('span', '', clock(o.frames / 2, p.rate)),
                    html('span', '', clock(o.frames, p.rate))));
+  for (const [frame, of] of starts) {
+    view.append(html('p', 'pic-note pic-start-note', `点線: ${of} の始まり `,
+                     en(`dotted: where ${of} starts`), ` (${clock(frame, p.rate)})`));
+  }
   if (marked) {
     view.append(html('p', 'pic-note', `破線: ${p.shortName} の終わり `,
                      en(`dashed: where ${p.shortName} ends`), ` (${clock(p.cut, p.rate)})`));
-  } else if (p.cut >= o.frames) {
+  } else if (p.cut >= o.frames && !starts.length) {
     view.append(html('p', 'pic-note', '二つの入力は同じ長さ ', en('the inputs are equally long')));
   }
-  return {view, said, marked};
+  return {view, said, marked, starts};
 }
 
 // The largest gain of the close-up where the output's overview is not
@@ -183,11 +205,12 @@ const CLOSE_GAIN_MOST = 16;
 function recordingPeaks(p) {
   const o = p.overview;
   if (!o) return null;
-  const split = Math.min(o.columns, Math.ceil(p.cut * o.columns / o.frames));
+  const split = columnAt(o, p.cut);
+  const begin = Math.min(split, columnAt(o, p.shortAt || 0));
   const part = (ch, from, to) => (to > from ? peakOf([o.min[ch].subarray(from, to),
                                                       o.max[ch].subarray(from, to)]) : 0);
-  return {long: Math.max(part(0, 0, o.columns), part(1, split, o.columns)),
-          short: part(1, 0, split)};
+  return {long: Math.max(part(0, 0, o.columns), part(1, 0, begin), part(1, split, o.columns)),
+          short: part(1, begin, split)};
 }
 
 // What the close-up says of a recording that is far quieter there (its
@@ -213,19 +236,22 @@ function closeUpDraw(p, name) {
              [p.out[1], (i) => {
                const frame = p.start + i;
                const fromLong = p.out[1][i] === p.long[1][i];
+               const inShort = frame >= (p.shortAt || 0) && frame < p.cut;
                // Converted to the longer's rate, the shorter's samples are
-               // new ones: what stands before its end is its.
-               if (p.converted && frame < p.cut) return COLOURS.shortL;
-               const fromShort = !p.converted && i < p.short[0].length &&
+               // new ones: what stands between its start and its end is
+               // its.
+               if (p.converted && inShort) return COLOURS.shortL;
+               const fromShort = !p.converted && inShort && i < p.short[0].length &&
                                  p.out[1][i] === p.short[0][i];
-               if (fromShort && (!fromLong || frame < p.cut)) return COLOURS.shortL;
+               if (fromShort) return COLOURS.shortL;
                return fromLong ? COLOURS.longR : COLOURS.other;
              }]]},
   ];
   // Where sample i of a row stands: the output's frames, and for the
   // shorter input at its own rate, its frame's moment in them.
   const xOf = (i) => (frames > 1 ? i * frames / (frames - 1) : 0);
-  rows[1].x = p.converted ? (i) => xOf((i + p.shortStart) * p.scale - p.start) : xOf;
+  rows[1].x = p.converted ?
+      (i) => xOf((i + p.shortStart) * p.scale + (p.shortAt || 0) - p.start) : xOf;
   // A gain for each input, its samples in the output drawn at the same:
   // the one its peak over the whole output calls for (as in the
   // overview), so that a quiet stretch is drawn quiet, not blown up to
@@ -297,6 +323,10 @@ function draw(p, name, target, caption) {
     const o = overviewDraw(p, name);
     views.push(o.view);
     said += ` (${clock(p.overview.frames, p.rate)}; ${o.said.join(', ')})`;
+    for (const [frame, of] of o.starts) {
+      said += `, with where ${of} starts marked at ${clock(frame, p.rate)}`;
+      saidJa += ` (${of} の始まりに印)`;
+    }
     if (o.marked) {
       said += `, with where ${p.shortName} ends marked at ${clock(p.cut, p.rate)}`;
       saidJa += ` (${p.shortName} の終わりに印)`;

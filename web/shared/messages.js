@@ -40,16 +40,22 @@
 //                memoryLimit: the largest output, where it is kept in memory
 //   UNSUPPORTED  {type, what}   the browser lacks what the merge needs
 //   TEXT         {type, id, stream, text}   a text as duvox wrote it (1, 2)
-//   PROGRESS     {type, id, line, done, total}   at most four a second
+//   PROGRESS     {type, id, line, done, total, analysis}   at most four a
+//                second; `analysis`: the reading of --align's analysis,
+//                before the merge
 //   END          {type, id, status, outputCreated, quotaExceeded, error,
-//                 output, picture, seconds, note, takenWith, reason}
+//                 output, picture, seconds, notes, alignment, takenWith,
+//                 reason}
 //                status: duvox's exit status, or null when it did not run
 //                (the storage would not make the output); output: the
 //                finished file, or null; picture: see pictureGather.js;
 //                seconds: the output's length, from duvox's plan, or null;
-//                note: what the merge did beyond its report, in plain words
-//                ({ja, en}: the shorter input converted to the longer's
-//                rate), or null;
+//                notes: what the merge did beyond its report, in plain
+//                words ([{ja, en}]: where the shorter input was aligned by
+//                sound and what was found, the shorter input converted to
+//                the longer's rate), or [];
+//                alignment: what --align found (calls.js alignGet), or
+//                null;
 //                takenWith: RUN's `suggest`, where duvox refused the pair
 //                for what the files hold and its options with those added
 //                would take it, else null; reason: why duvox

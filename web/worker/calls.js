@@ -12,11 +12,22 @@
 //                              sampleFormat, frames, headerSize,
 //                              inputs: [{dataOffset, dataSize, bits, rate,
 //                                        channels, sampleFormat}, {...}],
-//                              shorterFrames (where the shorter ends in
-//                              the output), rateConverted},
-//                             or null where duvox refuses the pair
+//                              shorterFrames (how many output frames the
+//                              shorter fills), rateConverted,
+//                              placed, longerStart, shorterStart (the
+//                              output frames where each starts),
+//                              shorterRate (its rate in the longer's
+//                              seconds, drift and all)},
+//                             or null where duvox refuses the pair; with
+//                             --align, what the last run's analysis found
+//                             places the shorter (nothing is read again)
 //   rateNoteGet(M, plan)      what a merge of two rates did, {ja, en}, or
 //                             null for a plan of one rate
+//   alignGet(M)               what the last run's --align found:
+//                             {offsetFrames, offset (seconds), drift (ppm),
+//                              agreeing, windows, residual (samples)}, or
+//                             null where it found nothing
+//   alignNoteGet(M, plan)     the same as a plain line, {ja, en}, or null
 //   missesReasonGet(M, names, options)
 //                             where the pair `names`, refused with the
 //                             command-line `options`, holds files only
@@ -64,7 +75,7 @@ export async function mainRun(M, args) {
   }
 }
 
-const FIELDS = 18;
+const FIELDS = 22;
 
 export async function planGet(M, names, options) {
   const fields = M._malloc(FIELDS * 8);
@@ -80,7 +91,8 @@ export async function planGet(M, names, options) {
     const input = (at) => ({dataOffset: f[at], dataSize: f[at + 1], bits: f[at + 2],
                             rate: f[at + 3], channels: f[at + 4], sampleFormat: f[at + 5]});
     return {longer: f[0], sampleFormat: f[1], frames: f[2], headerSize: f[3],
-            inputs: [input(4), input(10)], shorterFrames: f[16], rateConverted: f[17] === 1};
+            inputs: [input(4), input(10)], shorterFrames: f[16], rateConverted: f[17] === 1,
+            placed: f[18] === 1, longerStart: f[19], shorterStart: f[20], shorterRate: f[21]};
   } finally {
     c.free();
     strings.free();
@@ -112,6 +124,27 @@ export function rateNoteGet(M, plan) {
                                  ['number', 'number', 'number', 'number'],
                                  [shorter, from, to, lang]);
   return {ja: line(0), en: line(1)};
+}
+
+export function alignGet(M) {
+  const fields = M._malloc(6 * 8);
+  try {
+    if (M.ccall('duvoxAlignGet', 'number', ['number'], [fields]) !== 0) return null;
+    const f = M.HEAPF64.subarray(fields / 8, fields / 8 + 6);
+    return {offsetFrames: f[0], offset: f[1], drift: f[2], agreeing: f[3], windows: f[4],
+            residual: f[5]};
+  } finally {
+    M._free(fields);
+  }
+}
+
+export function alignNoteGet(M, plan) {
+  if (!plan) return null;
+  const shorter = 3 - plan.longer;
+  const line = (lang) => M.ccall('duvoxAlignNoteGet', 'string', ['number', 'number', 'number'],
+                                 [shorter, plan.longer, lang]);
+  const ja = line(0);
+  return ja ? {ja, en: line(1)} : null;
 }
 
 export function reasonGet(M) {

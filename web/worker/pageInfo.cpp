@@ -12,6 +12,7 @@
 
 #include "common/wavOptions.h"
 #include "common/wavReason.h"
+#include "wavalign/wavAlign.h"
 #include "wavin/wavInfo.h"
 #include "wavout/wavOut.h"
 
@@ -56,6 +57,15 @@ void pageInfoPut(const WavInfo& info, double* fields) {
 //            (its whole frames, or, where its rate is converted to the
 //            longer's, their length at that rate)
 //   [17]     1 where the shorter input's rate is converted, else 0
+//   [18]     1 where the shorter input is placed (--offset, --drift,
+//            --align), else 0; then:
+//   [19]     the output frame of the longer input's first frame
+//   [20]     the output frame of the shorter input's first frame
+//   [21]     the rate the shorter input's samples were taken at, in the
+//            longer's seconds (its own rate with its clock's drift)
+// With --align the inputs are not analysed again: the plan takes what the
+// last merge's analysis found (duvoxAlignGet), as that merge did; where
+// there is none (the merge refused), the pair is only checked.
 // Returns 0, or -1 where the merge would refuse the pair before creating
 // the output (or the command line the options); fields are then left as
 // they were.
@@ -66,6 +76,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxPlanGet(const char* name1,
                                                  const char* const* options) {
   WavOptions read;
   if (!pageOptionsRead(optionCount, options, &read)) return -1;
+  if (read.align) {
+    read.align = false;
+    if (const WavAlignment* found = wavAlignLastGet()) {
+      if (!read.offsetGiven) read.offset = found->offset;
+      if (!read.driftGiven) read.drift = found->drift;
+      read.offsetGiven = true;
+      read.driftGiven = true;
+    }
+  }
   WavPlan plan;
   if (wavPlanRead(name1, name2, read, &plan) != 0) return -1;
   const bool firstLonger = plan.longer.number == 1;
@@ -77,6 +96,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxPlanGet(const char* name1,
   pageInfoPut(firstLonger ? plan.shorter.info : plan.longer.info, fields + 10);
   fields[16] = static_cast<double>(plan.shorterFrames);
   fields[17] = plan.rateConverted ? 1 : 0;
+  fields[18] = plan.placed ? 1 : 0;
+  fields[19] = static_cast<double>(plan.longerStart);
+  fields[20] = static_cast<double>(plan.shorterStart);
+  fields[21] = plan.shorterRate;
   return 0;
 }
 
@@ -136,5 +159,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* duvoxReasonGet(int lang) {
   static std::string line;
   line = wavReasonText(wavReasonGet(),
                        lang == 0 ? WavLang::kJapanese : WavLang::kEnglish);
+  return line.c_str();
+}
+
+// What the last merge's alignment by sound found, into fields[0..5]: the
+// shorter input's offset in frames of the longer and in seconds, its
+// clock's drift in ppm, the windows that agree, the windows compared, and
+// their residual in samples. Returns 0, or -1 where the last merge found
+// none (it had no --align, or refused).
+extern "C" EMSCRIPTEN_KEEPALIVE int duvoxAlignGet(double* fields) {
+  const WavAlignment* found = wavAlignLastGet();
+  if (found == nullptr) return -1;
+  fields[0] = static_cast<double>(found->offsetFrames);
+  fields[1] = found->offset;
+  fields[2] = found->drift;
+  fields[3] = found->agreeing;
+  fields[4] = found->windows;
+  fields[5] = found->residual;
+  return 0;
+}
+
+// The plain line, in UTF-8 (Japanese for `lang` 0, else English), that
+// says what the last merge's alignment found, the shorter input and the
+// longer numbered as the user gave them; "" where it found none. Valid
+// until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* duvoxAlignNoteGet(int shorter,
+                                                              int longer,
+                                                              int lang) {
+  static std::string line;
+  const WavAlignment* found = wavAlignLastGet();
+  line = found == nullptr
+             ? std::string()
+             : wavAlignNoteText(shorter, longer, found->offset,
+                                found->offsetFrames, found->drift,
+                                found->agreeing, found->windows,
+                                found->residual,
+                                lang == 0 ? WavLang::kJapanese
+                                          : WavLang::kEnglish);
   return line.c_str();
 }

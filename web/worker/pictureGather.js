@@ -256,28 +256,53 @@ async function make(plan, names, files, output, overview) {
                             frameBytes: info.channels * FORMATS[formatOf(info)][0]});
   const [longShape, shortShape] = [shape(long), shape(short)];
   const framesOf = (info, sh) => Math.floor(info.dataSize / sh.frameBytes);
-  const total = framesOf(long, longShape);
+  const longFrames = framesOf(long, longShape);
+  const shortFrames = framesOf(short, shortShape);
+  // Where each input starts in the output: both at its first frame, unless
+  // the shorter was placed (--offset, --drift, --align), when the one that
+  // starts later stands that many frames in and the output runs from the
+  // earlier start to the later end.
+  const placed = !!plan.placed;
+  const longAt = placed ? plan.longerStart : 0;
+  const shortAt = placed ? plan.shorterStart : 0;
+  const total = placed ? plan.frames : longFrames;
   // Where the shorter ends in the output: its whole frames, or, where its
   // rate was converted to the longer's, their length at that rate (the
-  // plan's).
-  const cut = plan.shorterFrames !== undefined ? plan.shorterFrames : framesOf(short, shortShape);
+  // plan's), after where it starts.
+  const cut = shortAt + (plan.shorterFrames !== undefined ? plan.shorterFrames : shortFrames);
   const half = Math.max(1, Math.round(long.rate / 100));
   const start = Math.max(0, Math.min(cut, total) - half);
   const end = Math.min(total, start + 2 * half);
-  // The shorter input's own frames over the same moments: at its own rate,
-  // `scale` output frames to one of its frames.
-  const scale = plan.rateConverted ? long.rate / short.rate : 1;
-  const shortFrames = framesOf(short, shortShape);
-  const shortStart = Math.min(shortFrames, Math.floor(start / scale));
-  const shortEnd = Math.min(shortFrames, Math.ceil(Math.min(end, cut) / scale));
+  // The shorter input's own frames over the same moments: at the rate its
+  // samples were taken at (in the longer's seconds), `scale` output frames
+  // to one of its frames.
+  const scale = plan.rateConverted ? long.rate / (plan.shorterRate || short.rate) : 1;
+  const within = (f, frames) => Math.max(0, Math.min(frames, f));
+  const shortStart = within(Math.floor((start - shortAt) / scale), shortFrames);
+  const shortEnd = Math.max(shortStart,
+                            within(Math.ceil((Math.min(end, cut) - shortAt) / scale), shortFrames));
   const read = async (file, offset, from, frames, frameBytes) => {
     if (frames <= 0) return new Uint8Array(0);
     return new Uint8Array(await file.slice(offset + from * frameBytes,
                                            offset + (from + frames) * frameBytes).arrayBuffer());
   };
+  // An input's two channels over output frames `from` to `to`, where it
+  // starts at output frame `at` and has `frames` frames: silence where it
+  // has none.
+  const readAt = async (file, info, sh, at, frames, from, to) => {
+    const first = within(from - at, frames);
+    const last = within(to - at, frames);
+    const got = samplesGet(await read(file, info.dataOffset, first, last - first, sh.frameBytes), sh);
+    if (at === 0 && first === from) return got;  // as it was: no silence to add
+    return got.map((channel) => {
+      const padded = new Float64Array(Math.max(0, to - from));
+      padded.set(channel, Math.max(0, at + first - from));
+      return padded;
+    });
+  };
   const outFrameBytes = 2 * FORMATS[out.format][0];
   return {
-    rate: long.rate, start, end, cut, total,
+    rate: long.rate, start, end, cut, total, longAt, shortAt,
     longName: names[l],
     shortName: names[s],
     longMono: long.channels === 1,
@@ -285,10 +310,14 @@ async function make(plan, names, files, output, overview) {
     // Two rates: the shorter's samples stand at (i + shortStart) * scale
     // output frames, and the output's right channel holds them converted.
     converted: !!plan.rateConverted, scale, shortStart,
-    long: samplesGet(await read(files[l], long.dataOffset, start, end - start,
-                                longShape.frameBytes), longShape),
-    short: samplesGet(await read(files[s], short.dataOffset, shortStart, shortEnd - shortStart,
-                                 shortShape.frameBytes), shortShape),
+    long: await readAt(files[l], long, longShape, longAt, longFrames, start, end),
+    // At the shorter's own rate, its frames over those moments; else its
+    // frames beside the output's, up to its end.
+    short: plan.rateConverted ?
+        samplesGet(await read(files[s], short.dataOffset, shortStart, shortEnd - shortStart,
+                              shortShape.frameBytes), shortShape) :
+        await readAt(files[s], short, shortShape, shortAt, shortFrames, start,
+                     Math.max(start, Math.min(end, cut))),
     out: samplesGet(await read(output, out.offset, start, end - start, outFrameBytes), out),
     overview,
   };

@@ -15,7 +15,8 @@
 // no option of duvox's: a run's options pass through to duvox as they are.
 import {MSG} from '../shared/messages.js';
 import {sleep} from '../shared/common.js';
-import {mainRun, missesReasonGet, planGet, rateNoteGet, reasonGet} from './calls.js';
+import {alignGet, alignNoteGet, mainRun, missesReasonGet, planGet, rateNoteGet,
+        reasonGet} from './calls.js';
 import * as Picture from './pictureGather.js';
 import * as Read from './read.js';
 import * as Sinks from './sinks.js';
@@ -68,8 +69,9 @@ function moduleGet() {
       duvoxConsole: (stream, bytes) => {
         if (!muted) post({type: MSG.TEXT, id: runId, stream, text: decoder.decode(bytes)});
       },
-      duvoxProgress: (line, done, total) => {
-        post({type: MSG.PROGRESS, id: runId, line: decoder.decode(line), done, total});
+      duvoxProgress: (line, done, total, analysis) => {
+        post({type: MSG.PROGRESS, id: runId, line: decoder.decode(line), done, total,
+              analysis: !!analysis});
       },
       // What reaches the C streams instead of the page's console (nothing,
       // as long as every text can be shown).
@@ -160,7 +162,8 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
   let output = null;
   let picture = null;
   let seconds = null;
-  let note = null;
+  let notes = [];
+  let alignment = null;
   let takenWith = null;
   let reason = null;
   try {
@@ -190,7 +193,8 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
           // The output's length, as the plan has it (frames at the
           // longer input's rate).
           if (plan) seconds = plan.frames / plan.inputs[plan.longer - 1].rate;
-          note = rateNoteGet(M, plan);
+          alignment = alignGet(M);
+          notes = [alignNoteGet(M, plan), rateNoteGet(M, plan)].filter(Boolean);
           picture = await Picture.make(plan, names, [in1, in2], output,
                                        gathering.overview(output.size));
         } catch (e) {
@@ -227,7 +231,7 @@ async function run({id, in1, in2, outName, store, options = [], suggest = []}) {
   post({type: MSG.END, id, status, outputCreated: !!state.outputCreated,
         quotaExceeded: !!(failure && failure.quota),
         error: state.error || (failure && !failure.quota ? failure.message : null),
-        output, picture, seconds, note, takenWith,
+        output, picture, seconds, notes, alignment, takenWith,
         // A file the browser would not read or write is said by the page
         // itself, more exactly than duvox can.
         reason: state.error || failure ? null : reason});
