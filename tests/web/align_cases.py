@@ -32,33 +32,38 @@ def check(condition, message):
 
 def chirps(seconds, seed):
     """A made conversation: bursts 80-400 ms long, 50-500 ms apart, each
-    two linear chirps under a raised-cosine swell, as (start, length,
-    [(f0, sweep, amplitude, phase)]); `sound(events, t)` evaluates it at any
-    moment, so that two recorders can sample it at their own clocks."""
+    two linear chirps whose loudness steps every 20 ms to a new level, as
+    (start, length, levels, [(f0, sweep, amplitude, phase)]); sound(events,
+    t) evaluates it at any moment, so that two recorders can sample it at
+    their own clocks."""
     import numpy as np
     rng = np.random.default_rng(seed)
     events = []
     t = 0.1
     while t < seconds:
         length = rng.uniform(0.08, 0.4)
+        levels = rng.uniform(0.05, 1.0, int(length / STEP) + 1)
         parts = [(rng.uniform(200, 3000), rng.uniform(-4000, 4000), rng.uniform(0.15, 0.3),
                   rng.uniform(0, 2 * np.pi)) for _ in range(2)]
-        events.append((t, length, parts))
+        events.append((t, length, levels, parts))
         t += length + rng.uniform(0.05, 0.5)
     return events
+
+
+STEP = 0.02
 
 
 def sound(events, t):
     import numpy as np
     out = np.zeros_like(t)
-    for start, length, parts in events:
+    for start, length, levels, parts in events:
         i0, i1 = np.searchsorted(t, [start, start + length])
         if i1 <= i0:
             continue
         u = t[i0:i1] - start
-        swell = np.sin(np.pi * u / length) ** 2
+        level = levels[np.minimum(len(levels) - 1, (u / STEP).astype(int))]
         for f0, sweep, amplitude, phase in parts:
-            out[i0:i1] += swell * amplitude * np.sin(2 * np.pi * (f0 * u + sweep * u * u / 2) + phase)
+            out[i0:i1] += level * amplitude * np.sin(2 * np.pi * (f0 * u + sweep * u * u / 2) + phase)
     return out
 
 
@@ -150,6 +155,12 @@ class Aligns:
                                             (p) => p.getAttribute('stroke'));""")
         check(colours and "#d62728" not in colours,
               f"a stretch of the output matches neither input: {colours}")
+        # To look at: beside the run's screenshot, the page after this merge.
+        shot = self.suite.args.screenshot
+        if shot:
+            path = os.path.splitext(shot)[0] + "-align.png"
+            b.screenshot(path)
+            print(f"  screenshot: {path}", flush=True)
 
     def silent(self):
         long_, _ = recorders()

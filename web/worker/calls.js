@@ -22,7 +22,8 @@
 //                             --align, what the last run's analysis found
 //                             places the shorter (nothing is read again)
 //   rateNoteGet(M, plan)      what a merge of two rates did, {ja, en}, or
-//                             null for a plan of one rate
+//                             null for a plan of one rate (a drift alone
+//                             included)
 //   alignGet(M)               what the last run's --align found:
 //                             {offsetFrames, offset (seconds), drift (ppm),
 //                              agreeing, windows, residual (samples)}, or
@@ -120,6 +121,8 @@ export function rateNoteGet(M, plan) {
   const shorter = 3 - plan.longer;
   const from = plan.inputs[shorter - 1].rate;
   const to = plan.inputs[plan.longer - 1].rate;
+  // Converted for its clock's drift alone: the alignment's note says so.
+  if (from === to) return null;
   const line = (lang) => M.ccall('duvoxRateNoteGet', 'string',
                                  ['number', 'number', 'number', 'number'],
                                  [shorter, from, to, lang]);
