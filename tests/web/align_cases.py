@@ -7,7 +7,9 @@ shorter starts, at the frame the report gives, and every stretch of the
 output in the colour of the input it comes from; the analysis says so in
 the end line while it reads, and Cancel stops it, leaving nothing; a
 recording with no sound is refused with its reason, as the console tool
-refuses it; and the switch takes its place in the Tab order.
+refuses it; offset and drift given by hand in their fields, with the
+switch and without, as the console tool takes them, and values it would
+not take refused by the page.
 
 page_test.py calls run(suite) after its own cases; see there for `suite`.
 """
@@ -162,6 +164,50 @@ class Aligns:
             b.screenshot(path)
             print(f"  screenshot: {path}", flush=True)
 
+    def values_set(self, offset, drift):
+        self.b.js("document.getElementById('offset').value = arguments[0];"
+                  "document.getElementById('drift').value = arguments[1];", offset, drift)
+
+    def by_hand(self):
+        """Offset and drift given in their fields: merged as `duvox
+        --offset=4.3 --drift=150` merges the pair, the start marked at
+        4.3 s; with the switch on as well, the given offset stands and the
+        analysis finds the drift (as `duvox --align --offset=4.3`); a value
+        duvox would not take is refused by the page, duvox never running."""
+        long_, short = recorders()
+        files = {"talk.wav": short, "ref.wav": long_}
+        b = self.b
+        try:
+            self.values_set("4.3", "150")
+            self.suite.same_as_console("by hand", files, "out.wav", options=("--offset=4.3", "--drift=150"))
+            x = b.js("return Array.from(document.querySelectorAll('#picture .pic-overview line.pic-start'),"
+                     " (l) => +l.getAttribute('x1'));")
+            want_x = OFFSET * RATE * min(800, 20 * RATE) / (20 * RATE)
+            check(x and all(abs(v - want_x) < 1e-3 for v in x), f"the start marked at {x}, not {want_x}")
+            check(not b.visible("note"), f"placed by hand, a note: {b.text('note')!r}")
+            self.values_set(" +4.3 ", "")
+            self.align_set(True)
+            self.suite.same_as_console("by hand, aligned", files, "out.wav",
+                                       options=("--align", "--offset=+4.3"))
+            self.align_set(False)
+            cases = [("1e3", "", "The offset must be a number of seconds"),
+                     ("4.", "", "The offset must be a number of seconds"),
+                     ("90000", "", "The offset must be a number of seconds"),
+                     ("", "30ppm", "The drift must be a number of ppm"),
+                     ("", "0.0000000000000001", "The drift must be a number of ppm")]
+            folder = self.suite.folder("by hand refused")
+            paths = [w.write(folder, n, d) for n, d in files.items()]
+            for offset, drift, said in cases:
+                self.values_set(offset, drift)
+                b.pick(paths[0], paths[1], "out.wav")
+                end, _, text, notice = self.suite.merge()
+                check(end == "refused", f"{offset!r} {drift!r}: the run ended {end!r}: {notice}")
+                check(text == "", f"{offset!r} {drift!r}: duvox ran: {text!r}")
+                check(said in notice, f"{offset!r} {drift!r}: the line does not say why: {notice!r}")
+        finally:
+            self.values_set("", "")
+            self.align_set(False)
+
     def silent(self):
         long_, _ = recorders()
         silence = w.riff(w.fmt(16, 2, RATE), w.chunk(b"data", bytes(4 * 8 * RATE)))
@@ -218,6 +264,7 @@ class Aligns:
         self.b.open(s.url)
         s.case("align by sound: two recorders, the shorter later and 150 ppm fast", self.two_recorders)
         s.case("align by sound: a silent recording is refused", self.silent)
+        s.case("align by sound: offset and drift by hand", self.by_hand)
         s.case("align by sound: the analysis in the end line, and Cancel", self.cancel)
         self.b.open(s.url)
 

@@ -501,10 +501,10 @@ class Runs:
              "the merge button stays disabled")
         self.b.js("document.getElementById('in1').focus();")
         order = [self.b.focused_id()]
-        for _ in range(5):
+        for _ in range(7):
             self.b.keys("Tab")
             order.append(self.b.focused_id())
-        check(order == ["in1", "in2", "outname", "anypcm", "align", "merge"],
+        check(order == ["in1", "in2", "outname", "anypcm", "align", "offset", "drift", "merge"],
               f"the Tab order is {order}")
         for id_ in ("outname", "merge"):
             self.b.js("document.getElementById(arguments[0]).focus();", id_)
@@ -529,7 +529,7 @@ class Runs:
         check(self.b.focused_id() == "cancel", f"while the merge runs, focus is on #{self.b.focused_id()}")
         check(self.outlined("cancel"), "Cancel shows no focus")
         self.b.keys("Shift+Tab")
-        check(self.b.focused_id() == "align", f"before Cancel comes #{self.b.focused_id()}")
+        check(self.b.focused_id() == "drift", f"before Cancel comes #{self.b.focused_id()}")
         self.b.keys("Tab")
         check(self.b.focused_id() == "cancel", f"after the switch comes #{self.b.focused_id()}")
         self.press("cancel")

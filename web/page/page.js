@@ -56,6 +56,30 @@ const SWITCHES = [
   [$('align'), '--align', null],
 ];
 
+// The page's values: each field, the option of duvox's it fills (the
+// field's text after the "="), the largest magnitude duvox takes, and what
+// the page says of a value duvox would not take (a decimal number, no
+// exponent, 15 digits at most, as duvox reads it). An empty field gives
+// no option.
+const VALUES = [
+  [$('offset'), '--offset=', 86400,
+   ['ずらす秒数は -86400 から 86400 までの数で指定してください (例 -1.25)。',
+    'The offset must be a number of seconds from -86400 to 86400 (e.g. -1.25).']],
+  [$('drift'), '--drift=', 10000,
+   ['時計のずれは -10000 から 10000 までの数 (ppm) で指定してください (例 30)。',
+    'The drift must be a number of ppm from -10000 to 10000 (e.g. 30).']],
+];
+
+// The value in `field`, trimmed ('' for none).
+const valueOf = (field) => field.value.trim();
+
+// Whether duvox takes `text` as a value of at most `limit` either way.
+function valueTaken(text, limit) {
+  if (!/^[+-]?(\d+(\.\d+)?|\.\d+)$/.test(text)) return false;
+  if (text.replace(/\D/g, '').length > 15) return false;
+  return Math.abs(Number(text)) <= limit;
+}
+
 // Switches for the page's tests only: the Worker's other ways of reading
 // and writing, its faults, a smaller memory and a shorter watchdog. Only
 // the switches present are passed on.
@@ -229,7 +253,8 @@ function runStart() {
     id,
     name: outname.value,
     // The switches as options: those on for duvox, those off to ask about.
-    options: SWITCHES.filter(([box]) => box.checked).map(([, option]) => option),
+    options: SWITCHES.filter(([box]) => box.checked).map(([, option]) => option)
+        .concat(VALUES.filter(([field]) => valueOf(field)).map(([field, option]) => option + valueOf(field))),
     suggest: SWITCHES.filter(([box, , take]) => !box.checked && take)
         .map(([, option]) => option),
     worker: bridge.worker,
@@ -288,6 +313,9 @@ function runStart() {
 
 // What the page itself will not start: [Japanese, English], or null.
 function refusalOf(r) {
+  for (const [field, , limit, said] of VALUES) {
+    if (valueOf(field) && !valueTaken(valueOf(field), limit)) return said;
+  }
   if (r.name.includes('/')) {
     // The output goes into the page's storage, which has no folders.
     return ['出力ファイル名に「/」は使えません。', 'The output name cannot contain "/".'];
