@@ -21,6 +21,11 @@ The kinds of pair (--pairs):
   rate     a stereo 16-bit file at 48 kHz and one at 44.1 kHz of the same
            playing time, merged with --any-pcm: the second (first named
            wins the tie) converted to 48 kHz
+  align    two recorders: a stereo 16-bit file at 48 kHz of noise in bursts
+           of random lengths and loudness, and a second recording of its
+           first channel made with sox (mono, 16-bit), starting 5 s
+           in, its clock 30 ppm fast, five sixths as long (50 minutes of an
+           hour); merged with `duvox --align`
 In every pair the first file is the longer, so `cp` copies the input whose
 size the output has (give or take the header).
 
@@ -31,6 +36,14 @@ against sox converting the second input's channel with `rate -v` and then
 merging with `sox -M` (both without dither). With --floor-debian, the
 same floor program built against Debian's libsoxr0 (its SIMD chosen at run
 time) is timed too: the cost of the single code path.
+
+The `align` pair is timed the same way: `duvox --align` (the whole run),
+`duvox --offset --drift` with the figures it was made with (the merge
+alone; the difference is the analysis), the floor of that merge (libsoxr
+alone converting the second input's channel by the drift's ratio, with
+duvox's build and with Debian's, plus `cp` of both inputs). Before the
+timing it checks that --align finds the offset within a millisecond and
+the drift within a part per million of what sox made.
 
 Usually started by bench/run.sh, which builds duvox first.
 """
@@ -114,13 +127,105 @@ PAIRS = {
                "out_bytes": 3, "out_header": 80},
     "rate": {"any_pcm": True, "inputs": ((16, 2, False), (16, 2, False)),
              "rates": (48000, 44100), "out_bytes": 2, "out_header": 44},
+    "align": {"any_pcm": False, "inputs": ((16, 2, False), (16, 1, False)),
+              "rates": (48000, 48000), "out_bytes": 2, "out_header": 44},
 }
-SEEDS = {"16": 16, "8": 8, "24": 24, "24+16m": 40, "rate": 48}
+SEEDS = {"16": 16, "8": 8, "24": 24, "24+16m": 40, "rate": 48, "align": 60}
+
+# The align pair's second recorder: where it starts in the first (s), and
+# how much faster its clock runs (ppm). A clock that fast records the same
+# sound into 1 + ALIGN_PPM / 10^6 times the samples: sox's `speed` plays it
+# slower by that factor.
+ALIGN_OFFSET = 5
+ALIGN_PPM = 30
+ALIGN_SPEED = f"{1 / (1 + ALIGN_PPM / 1e6):.12f}"
+ALIGN_RATE = 48000
+
+
+def write_bursts(path, data_size, seed, rate=ALIGN_RATE):
+    """A 16-bit stereo WAV file of noise in bursts, a sound that never
+    repeats: bursts of 0.08 to 0.5 s at one of five loudnesses (-36 to
+    -12 dB full scale at the peak), between them 0.05 to 0.6 s of a noise
+    floor (-42 dB), now and then a pause of up to 1.5 s; the right channel
+    the same bursts, of other noise, 6 dB down. Each sample's high byte is
+    drawn within the loudness and its low byte at random, so the file is
+    written a burst at a time at the speed of randbytes."""
+    rng = random.Random(seed)
+    # The high byte of a sample within -k..k-1, from a random byte.
+    level = [bytes(((b * 2 * k) >> 8) - k & 0xFF for b in range(256))
+             for k in (1, 2, 4, 8, 16, 32)]
+    frames = data_size // 4
+    with open(path, "wb") as f:
+        f.write(wav_header(16, frames * 4, rate=rate))
+        left = frames
+        burst = False
+        while left:
+            burst = not burst
+            if burst:
+                seconds, k = rng.uniform(0.08, 0.5), rng.randrange(1, 6)
+            else:
+                seconds = (rng.uniform(0.4, 1.5) if rng.random() < 0.1
+                           else rng.uniform(0.05, 0.6))
+                k = 0
+            n = min(left, max(1, int(seconds * rate)))
+            samples = bytearray(4 * n)
+            samples[0::4] = rng.randbytes(n)
+            samples[1::4] = rng.randbytes(n).translate(level[k])
+            samples[2::4] = rng.randbytes(n)
+            samples[3::4] = rng.randbytes(n).translate(level[max(k - 1, 0)])
+            f.write(samples)
+            left -= n
+
+
+def make_align_pair(folder, size):
+    """The align pair: the first file SIZE bytes long (as every pair's),
+    the second made of it by sox. Returns (longer, shorter, the output's
+    expected size: the longer's frames, the shorter lying within it)."""
+    a = os.path.join(folder, "aalign.wav")
+    b = os.path.join(folder, "balign.wav")
+    frames = (size - 44) // 4
+    seconds = frames / ALIGN_RATE
+    # Five sixths of the first's time (3000 s of 3600), ending at least a
+    # second before it.
+    shorter = min(seconds * 5 / 6, seconds - ALIGN_OFFSET - 1)
+    if shorter < 6:
+        sys.exit(f"the align pair needs a size of at least 3M: "
+                 f"{human(size)} is {seconds:.1f} s")
+    write_bursts(a, frames * 4, seed=SEEDS["align"])
+    subprocess.run(["sox", "-D", a, "-b", "16", b, "remix", "1",
+                    "trim", f"{ALIGN_OFFSET * ALIGN_RATE}s",
+                    f"{int(shorter * ALIGN_RATE)}s", "speed", ALIGN_SPEED,
+                    "rate", "-v", str(ALIGN_RATE)], check=True)
+    # bench/rateFloor.c reads the canonical 44-byte header only.
+    with open(b, "rb") as f:
+        header = f.read(44)
+    if header[36:40] != b"data" or header[22:24] != b"\x01\x00":
+        sys.exit(f"sox wrote {b} with another header than the canonical one")
+    return a, b, 44 + frames * 4
+
+
+def align_report(cmd):
+    """The offset (s) and drift (ppm) that duvox --align reports on its
+    standard output (Shift_JIS), and its windows within a sample."""
+    proc = subprocess.run(cmd, capture_output=True)
+    if proc.returncode != 0:
+        sys.stderr.buffer.write(proc.stderr)
+        sys.exit(f"failed ({proc.returncode}): {' '.join(cmd)}")
+    text = proc.stdout.decode("cp932")
+    offset = re.search(r"の位置: ([+-][0-9.]+) \[秒\]", text)
+    drift = re.search(r"時計のずれ: ([+-][0-9.]+) \[ppm\]", text)
+    windows = re.search(r"確かさ: (\d+) / (\d+)", text)
+    if not (offset and drift and windows):
+        sys.exit(f"no alignment in duvox's report:\n{text}")
+    return (float(offset.group(1)), float(drift.group(1)),
+            f"{windows.group(1)} of {windows.group(2)}")
 
 
 def make_pair(folder, kind, size):
     """Writes the pair for one kind and size; returns (longer, shorter,
     the output's expected size)."""
+    if kind == "align":
+        return make_align_pair(folder, size)
     pair = PAIRS[kind]
     (bits1, ch1, ext1), (bits2, ch2, ext2) = pair["inputs"]
     frame1, frame2 = ch1 * bits1 // 8, ch2 * bits2 // 8
@@ -227,6 +332,8 @@ def bench_one(duvox, folder, kind, size, runs, compare=None, floors=None):
     a, b, out_size = make_pair(folder, kind, size)
     out = os.path.join(folder, "out.wav")
     option = ["--any-pcm"] if PAIRS[kind]["any_pcm"] else []
+    # Other files a kind writes, removed with the pair.
+    second = converted = None
     commands = {
         "duvox": [duvox] + option + [a, b, out],
         "cp": ["cp", a, out],
@@ -245,6 +352,29 @@ def bench_one(duvox, folder, kind, size, runs, compare=None, floors=None):
         commands["sox"] = ["sh", "-c", 'sox -D "$1" "$3" remix 1 rate -v 48000 && '
                            'sox -D -M "$2" "$3" "$4" remix 1 3', "sox",
                            b, a, converted, out]
+    found = None
+    if kind == "align":
+        # The whole run, the merge alone with the figures the pair was made
+        # with, and the floor of that merge: the second's channel converted
+        # by the drift's ratio (its clock's rate to the first's), and both
+        # inputs copied.
+        second = os.path.join(folder, "out2.wav")
+        commands["duvox"] = [duvox, "--align", a, b, out]
+        commands["merge"] = [duvox, f"--offset={ALIGN_OFFSET}",
+                             f"--drift={ALIGN_PPM}", a, b, out]
+        commands["cp"] = ["sh", "-c", 'cp "$1" "$3" && cp "$2" "$4"', "cp",
+                          a, b, out, second]
+        to_rate = f"{ALIGN_RATE / (1 + ALIGN_PPM / 1e6):.6f}"
+        commands["floor"] = [floors[0], b, to_rate]
+        if floors[1]:
+            commands["floor-debian"] = [floors[1], b, to_rate]
+        fresh(out)
+        found = align_report(commands["duvox"])
+        made = 1e6 / float(ALIGN_SPEED) - 1e6
+        if abs(found[0] - ALIGN_OFFSET) > 1e-3 or abs(found[1] - made) > 1:
+            sys.exit(f"duvox --align found {found[0]:+.6f} s and "
+                     f"{found[1]:+.3f} ppm; the pair was made with "
+                     f"{ALIGN_OFFSET:+.6f} s and {made:+.4f} ppm")
     # Sanity: the merge succeeds and writes the output's exact size (for a
     # plain pair, the longer input's).
     fresh(out)
@@ -256,7 +386,7 @@ def bench_one(duvox, folder, kind, size, runs, compare=None, floors=None):
     # the pair into as many bytes; an older one may refuse --any-pcm.
     if compare:
         fresh(out)
-        other = [compare] + option + [a, b, out]
+        other = [compare] + commands["duvox"][1:]
         if (subprocess.run(other, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL).returncode == 0
                 and os.path.getsize(out) == out_size):
@@ -274,8 +404,8 @@ def bench_one(duvox, folder, kind, size, runs, compare=None, floors=None):
             times[name].append(timed(commands[name], out))
     rss = {name: peak_rss_kib(cmd, folder, out) for name, cmd in commands.items()}
     out_gib = out_size / GIB
-    for path in (a, b, out) + ((second, converted) if kind == "rate" else ()):
-        if os.path.exists(path):
+    for path in (a, b, out, second, converted):
+        if path and os.path.exists(path):
             os.remove(path)
 
     med = {name: statistics.median(t) for name, t in times.items()}
@@ -286,7 +416,7 @@ def bench_one(duvox, folder, kind, size, runs, compare=None, floors=None):
         "ratio": med["duvox"] / med["cp"],
         "duvox_rss": rss["duvox"], "cp_rss": rss["cp"],
         "other": med.get("other"),
-        "medians": med, "rss": rss,
+        "medians": med, "rss": rss, "found": found,
     }
 
 
@@ -337,15 +467,17 @@ def main():
     print(header)
     print("-" * len(header))
     sys.stdout.flush()
-    if "rate" in kinds and not args.floor:
-        parser.error("the rate pair needs --floor")
+    for kind in ("rate", "align"):
+        if kind in kinds and not args.floor:
+            parser.error(f"the {kind} pair needs --floor")
     rate_lines = []
+    align_lines = []
     for kind in kinds:
         for size in args.sizes:
             r = bench_one(args.duvox, args.dir, kind, size, args.runs,
                           args.compare, (args.floor, args.floor_debian))
-            if kind == "rate":
-                rate_lines.append((size, r))
+            if kind in ("rate", "align"):
+                (rate_lines if kind == "rate" else align_lines).append((size, r))
                 continue
             line = (f"{kind:>6} {human(size):>6} {r['duvox']:>8.3f} "
                     f"{r['cp']:>7.3f} {r['ratio']:>6.2f} "
@@ -373,6 +505,30 @@ def main():
                   f"{m['floor'] / m['floor-debian']:.2f} times the SIMD build")
         print(f"  peak RSS: duvox {rss['duvox']} KiB (growth {rss['duvox'] - idle} KiB), "
               f"floor {rss['floor']} KiB, sox {rss['sox']} KiB")
+        sys.stdout.flush()
+
+    for size, r in align_lines:
+        m, rss = r["medians"], r["rss"]
+        floor = m["floor"] + m["cp"]
+        offset, drift, windows = r["found"]
+        minutes = (size - 44) // 4 / ALIGN_RATE / 60
+        print(f"\nalign pair, {human(size)} ({minutes:.1f} min at 48 kHz, the "
+              f"second recorder {ALIGN_OFFSET} s in, {ALIGN_PPM} ppm fast): found "
+              f"{offset:+.6f} s, {drift:+.3f} ppm, {windows} windows within a "
+              f"sample")
+        print(f"  duvox --align {m['duvox']:.3f} s; the merge alone (--offset "
+              f"--drift) {m['merge']:.3f} s; the analysis {m['duvox'] - m['merge']:.3f} s; "
+              f"floor {floor:.3f} s (libsoxr alone {m['floor']:.3f} s + cp of both "
+              f"{m['cp']:.3f} s); --align/floor {m['duvox'] / floor:.2f}, "
+              f"merge/floor {m['merge'] / floor:.2f}")
+        if "floor-debian" in m:
+            floor_debian = m["floor-debian"] + m["cp"]
+            print(f"  with Debian's libsoxr0 (SIMD chosen at run time): floor "
+                  f"{floor_debian:.3f} s (libsoxr alone {m['floor-debian']:.3f} s); "
+                  f"--align/floor {m['duvox'] / floor_debian:.2f}")
+        print(f"  peak RSS: duvox --align {rss['duvox']} KiB (growth "
+              f"{rss['duvox'] - idle} KiB), the merge alone {rss['merge']} KiB, "
+              f"floor {rss['floor']} KiB")
         sys.stdout.flush()
 
 

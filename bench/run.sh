@@ -10,11 +10,17 @@
 # 48 kHz and a 44.1 kHz 16-bit stereo file of one playing time (rate, the
 # second converted to 48 kHz), timed against its floor (libsoxr alone on
 # that channel, bench/rateFloor.c, plus cp of both inputs) and sox, and
-# with Debian's libsoxr0 for the cost of duvox's single code path.
+# with Debian's libsoxr0 for the cost of duvox's single code path; then two
+# recorders (align): bursts of noise at 48 kHz, 16-bit stereo, and a mono
+# recording of them made with sox, starting 5 s in with its clock 30 ppm
+# fast, five sixths as long, timed with --align, as the merge alone
+# (--offset=5 --drift=30) and against that merge's floor, as the rate pair.
+# SIZE is the first input's size, as for every pair: 691200000 is an hour
+# at 48 kHz.
 #
 # Environment:
 #   RUNS=N        timed runs per command (default 7)
-#   PAIRS=16,8,24,24+16m,rate  kinds of pair to run (default all)
+#   PAIRS=16,8,24,24+16m,rate,align  kinds of pair to run (default all)
 #   BITS=16,8     the plain pairs only, by sample width (instead of PAIRS)
 #   DUVOX=path    time this binary instead of building one
 #   COMPARE=path  also time this duvox in the same rounds (an older build,
@@ -54,7 +60,7 @@ trap 'rm -rf "$scratch"' EXIT INT TERM
 
 tty=()
 [ "${STDERR:-}" = tty ] && tty=(--stderr-tty)
-pairs=(--pairs "${PAIRS:-16,8,24,24+16m,rate}")
+pairs=(--pairs "${PAIRS:-16,8,24,24+16m,rate,align}")
 [ -n "${BITS:-}" ] && [ -z "${PAIRS:-}" ] && pairs=(--bits "$BITS")
 compare=()
 [ -n "${COMPARE:-}" ] && compare=(--compare "$COMPARE")

@@ -1,7 +1,7 @@
 # kissfft, the FFT of the alignment (wavalign/): Debian's source package
-# (kissfft 131.1.0-4.1~deb12u1), fetched by cmake/kissfftFetch.sh into
-# DUVOX_KISSFFT_DIR and built here as a static library, duvox_kissfft, with
-# one set of options for every target (Linux, both Windows builds,
+# (kissfft 131.1.0-4.1~deb12u1), fetched by cmake/debianSourceFetch.sh
+# into DUVOX_KISSFFT_DIR and built here as a static library, duvox_kissfft,
+# with one set of options for every target (Linux, both Windows builds,
 # WebAssembly), as cmake/soxr.cmake builds libsoxr. Only
 # wavalign/wavFft.cpp includes its headers.
 #
@@ -15,12 +15,18 @@
 #   - NDEBUG, so that the library writes nothing to standard error.
 
 set(DUVOX_KISSFFT_DIR ${PROJECT_SOURCE_DIR}/build/kissfft CACHE PATH
-    "Where cmake/kissfftFetch.sh puts kissfft's source (kissfft-131.1.0/ inside)")
-set(DUVOX_KISSFFT_TREE ${DUVOX_KISSFFT_DIR}/kissfft-131.1.0)
-# The SHA-256 of kissfft_131.1.0-4.1~deb12u1.dsc, as cmake/kissfftFetch.sh
-# pins it.
+    "Where cmake/debianSourceFetch.sh puts kissfft's source (kissfft-131.1.0/ inside)")
+# The pin: Debian 12's kissfft (its stable update), so that every build, on
+# any machine and on any later day, compiles the same source: the
+# alignment's figures depend on the transforms' bits. The SHA-256 is of its
+# .dsc, which lists the tarballs' own checksums, so another build of the
+# same version stops the fetch too. A new version is a new pin, and a check
+# that the alignments' figures are kept.
+set(DUVOX_KISSFFT_VERSION 131.1.0-4.1~deb12u1)
 set(DUVOX_KISSFFT_DSC_SHA256
     f1127030755a796521f8f0977f448a5c450d00e743cf316333c3bc860e137eb2)
+set(DUVOX_KISSFFT_TREE_NAME kissfft-131.1.0)
+set(DUVOX_KISSFFT_TREE ${DUVOX_KISSFFT_DIR}/${DUVOX_KISSFFT_TREE_NAME})
 
 set(stamp "")
 if(EXISTS ${DUVOX_KISSFFT_TREE}/.dsc-sha256)
@@ -29,14 +35,16 @@ endif()
 if(NOT stamp STREQUAL DUVOX_KISSFFT_DSC_SHA256)
   message(STATUS "Fetching kissfft's Debian source package into ${DUVOX_KISSFFT_DIR}")
   execute_process(
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/kissfftFetch.sh ${DUVOX_KISSFFT_DIR}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/debianSourceFetch.sh
+            ${DUVOX_KISSFFT_DIR} kissfft ${DUVOX_KISSFFT_VERSION}
+            ${DUVOX_KISSFFT_DSC_SHA256} ${DUVOX_KISSFFT_TREE_NAME}
     RESULT_VARIABLE fetched)
   if(NOT fetched EQUAL 0)
-    message(FATAL_ERROR "kissfft's source could not be fetched (cmake/kissfftFetch.sh)")
+    message(FATAL_ERROR "kissfft's source could not be fetched (cmake/debianSourceFetch.sh)")
   endif()
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_LIST_DIR}/kissfftFetch.sh)
+             ${CMAKE_CURRENT_LIST_DIR}/debianSourceFetch.sh)
 
 add_library(duvox_kissfft STATIC
   ${DUVOX_KISSFFT_TREE}/kiss_fft.c ${DUVOX_KISSFFT_TREE}/kiss_fftr.c)

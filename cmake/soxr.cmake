@@ -1,6 +1,6 @@
 # libsoxr, the rate converter: Debian's source package (libsoxr 0.1.3-4),
-# fetched by cmake/soxrFetch.sh into DUVOX_SOXR_DIR and built here as a
-# static library, duvox_soxr, with one set of options for every target
+# fetched by cmake/debianSourceFetch.sh into DUVOX_SOXR_DIR and built here
+# as a static library, duvox_soxr, with one set of options for every target
 # (Linux, both Windows builds, WebAssembly). Only wavrate/wavRate.cpp
 # includes its header.
 #
@@ -20,11 +20,17 @@
 # with emscripten's emulation of such calls.
 
 set(DUVOX_SOXR_DIR ${PROJECT_SOURCE_DIR}/build/soxr CACHE PATH
-    "Where cmake/soxrFetch.sh puts libsoxr's source (libsoxr-0.1.3/ inside)")
-set(DUVOX_SOXR_TREE ${DUVOX_SOXR_DIR}/libsoxr-0.1.3)
-# The SHA-256 of libsoxr_0.1.3-4.dsc, as cmake/soxrFetch.sh pins it.
+    "Where cmake/debianSourceFetch.sh puts libsoxr's source (libsoxr-0.1.3/ inside)")
+# The pin: Debian 12's libsoxr, so that every build, on any machine and on
+# any later day, compiles the same source: the converted samples' bits
+# depend on it. The SHA-256 is of its .dsc, which lists the tarballs' own
+# checksums, so another build of the same version stops the fetch too. A
+# new version is a new pin, and a check that the outputs' bytes are kept.
+set(DUVOX_SOXR_VERSION 0.1.3-4)
 set(DUVOX_SOXR_DSC_SHA256
     ce1af0b2dda238ffb7ad2ccea606d132d4153a2bf1b63994fcebc7e0a8db8970)
+set(DUVOX_SOXR_TREE_NAME libsoxr-0.1.3)
+set(DUVOX_SOXR_TREE ${DUVOX_SOXR_DIR}/${DUVOX_SOXR_TREE_NAME})
 
 set(stamp "")
 if(EXISTS ${DUVOX_SOXR_TREE}/.dsc-sha256)
@@ -33,14 +39,16 @@ endif()
 if(NOT stamp STREQUAL DUVOX_SOXR_DSC_SHA256)
   message(STATUS "Fetching libsoxr's Debian source package into ${DUVOX_SOXR_DIR}")
   execute_process(
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/soxrFetch.sh ${DUVOX_SOXR_DIR}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/debianSourceFetch.sh
+            ${DUVOX_SOXR_DIR} libsoxr ${DUVOX_SOXR_VERSION}
+            ${DUVOX_SOXR_DSC_SHA256} ${DUVOX_SOXR_TREE_NAME}
     RESULT_VARIABLE fetched)
   if(NOT fetched EQUAL 0)
-    message(FATAL_ERROR "libsoxr's source could not be fetched (cmake/soxrFetch.sh)")
+    message(FATAL_ERROR "libsoxr's source could not be fetched (cmake/debianSourceFetch.sh)")
   endif()
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_LIST_DIR}/soxrFetch.sh)
+             ${CMAKE_CURRENT_LIST_DIR}/debianSourceFetch.sh)
 
 # The library's build-time configuration, as its own CMake would write it
 # for these options.

@@ -4,9 +4,12 @@
 // declares it on the way out, and the routines that read and write one
 // sample. The inspection, the header writer, the converting stages and the
 // conversion report all read it; a new sample format is one row here.
+// Below the table, the move of one channel into doubles that the rate stage
+// and the alignment both read their inputs with.
 #ifndef DUVOX_COMMON_WAVFORMAT_H_
 #define DUVOX_COMMON_WAVFORMAT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -161,6 +164,50 @@ constexpr WavSampleFormat wavFormatFind(bool isFloat, unsigned bits) {
     }
   }
   return WavSampleFormat::kNone;
+}
+
+// ---- one channel into doubles ----
+
+// Moves `count` samples, `stride` bytes apart (a frame: the first channel
+// of each), into doubles: floats as they are, integers as the value over
+// 2^(bits-1), as for a float output.
+using WavDoublesGet = void (*)(const unsigned char* src, std::size_t stride,
+                               double* dst, std::size_t count);
+
+template <WavSampleFormat kFrom>
+void wavDoublesGet(const unsigned char* src, std::size_t stride, double* dst,
+                   std::size_t count) {
+  constexpr WavFormatInfo kRow = wavFormatOf(kFrom);
+  for (std::size_t i = 0; i < count; ++i) {
+    if constexpr (kRow.isFloat) {
+      dst[i] = kRow.floatGet(src + i * stride);
+    } else {
+      constexpr double kScale =
+          1.0 / static_cast<double>(std::uint64_t{1} << (kRow.bits - 1));
+      dst[i] = static_cast<double>(kRow.intGet(src + i * stride)) * kScale;
+    }
+  }
+}
+
+// The move for samples of `format`; null for kNone.
+constexpr WavDoublesGet wavDoublesGetOf(WavSampleFormat format) {
+  switch (format) {
+    case WavSampleFormat::kU8:
+      return &wavDoublesGet<WavSampleFormat::kU8>;
+    case WavSampleFormat::kS16:
+      return &wavDoublesGet<WavSampleFormat::kS16>;
+    case WavSampleFormat::kS24:
+      return &wavDoublesGet<WavSampleFormat::kS24>;
+    case WavSampleFormat::kS32:
+      return &wavDoublesGet<WavSampleFormat::kS32>;
+    case WavSampleFormat::kF32:
+      return &wavDoublesGet<WavSampleFormat::kF32>;
+    case WavSampleFormat::kF64:
+      return &wavDoublesGet<WavSampleFormat::kF64>;
+    case WavSampleFormat::kNone:
+      break;
+  }
+  return nullptr;
 }
 
 #endif  // DUVOX_COMMON_WAVFORMAT_H_

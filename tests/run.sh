@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/apt.sh cmake make g++ clang libgtest-dev libgmock-dev python3 libc-bin strace
-# libsoxr, the rate converter, as Debian's source package (cmake/soxrFetch.sh).
+# libsoxr and kissfft as Debian's source packages (cmake/debianSourceFetch.sh).
 bash .ci/apt.sh dpkg-dev xz-utils
 # crosscheck.any_pcm: the writers and readers it checks duvox against, and
 # real recordings (hydrogen-data 7 MB, eiskaltdcpp-sounds 0.2 MB).

@@ -25,8 +25,6 @@
 
 namespace {
 
-using WavFormat = WavSampleFormat;
-
 // Features: the mean square of the first channel every 10 ms, as a
 // logarithm (so that a recorder's gain only adds a constant), above a
 // floor 100 dB under full scale.
@@ -66,53 +64,13 @@ constexpr std::int64_t kWindowMargin = 4096;
 // root mean square.
 constexpr double kWindowPeakMin = 6.0;
 
-// Moves `count` first-channel samples, `stride` bytes apart, into doubles
-// (integers as the value over 2^(bits-1)).
-using WavDecode = void (*)(const unsigned char* src, std::size_t stride,
-                           double* dst, std::size_t count);
-
-template <WavFormat kFrom>
-void wavDecode(const unsigned char* src, std::size_t stride, double* dst,
-               std::size_t count) {
-  constexpr WavFormatInfo kRow = wavFormatOf(kFrom);
-  for (std::size_t i = 0; i < count; ++i) {
-    if constexpr (kRow.isFloat) {
-      dst[i] = kRow.floatGet(src + i * stride);
-    } else {
-      constexpr double kScale =
-          1.0 / static_cast<double>(std::uint64_t{1} << (kRow.bits - 1));
-      dst[i] = static_cast<double>(kRow.intGet(src + i * stride)) * kScale;
-    }
-  }
-}
-
-WavDecode wavDecodeOf(WavFormat format) {
-  switch (format) {
-    case WavFormat::kU8:
-      return &wavDecode<WavFormat::kU8>;
-    case WavFormat::kS16:
-      return &wavDecode<WavFormat::kS16>;
-    case WavFormat::kS24:
-      return &wavDecode<WavFormat::kS24>;
-    case WavFormat::kS32:
-      return &wavDecode<WavFormat::kS32>;
-    case WavFormat::kF32:
-      return &wavDecode<WavFormat::kF32>;
-    case WavFormat::kF64:
-      return &wavDecode<WavFormat::kF64>;
-    case WavFormat::kNone:
-      break;
-  }
-  return nullptr;
-}
-
 // One input as the analysis reads it.
 struct WavSource {
   const WavInput* input = nullptr;
   std::uint64_t frames = 0;
   std::size_t frameBytes = 0;
   double rate = 0.0;
-  WavDecode decode = nullptr;
+  WavDoublesGet decode = nullptr;
   WavFile file;
 };
 
@@ -123,7 +81,7 @@ WavSource wavSourceGet(const WavInput& input) {
   source.frames =
       source.frameBytes > 0 ? input.info.dataSize / source.frameBytes : 0;
   source.rate = input.info.sampleRate;
-  source.decode = wavDecodeOf(input.info.sampleFormat);
+  source.decode = wavDoublesGetOf(input.info.sampleFormat);
   return source;
 }
 

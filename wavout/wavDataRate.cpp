@@ -23,28 +23,9 @@ using WavFormat = WavSampleFormat;
 // doubles each way, besides the blocks of the copy.
 constexpr std::size_t kWavRateChunk = 8192;
 
-// Moves `count` samples of the shorter input, `stride` bytes apart, into
-// doubles: integers as the value over 2^(bits-1), as for a float output.
-using WavDoublesGet = void (*)(const unsigned char* src, std::size_t stride,
-                               double* dst, std::size_t count);
 // Moves `count` doubles into the output's format at every `stride` bytes.
 using WavDoublesPut = void (*)(const double* src, unsigned char* dst,
                                std::size_t stride, std::size_t count);
-
-template <WavFormat kFrom>
-void wavDoublesGet(const unsigned char* src, std::size_t stride, double* dst,
-                   std::size_t count) {
-  constexpr WavFormatInfo kRow = wavFormatOf(kFrom);
-  for (std::size_t i = 0; i < count; ++i) {
-    if constexpr (kRow.isFloat) {
-      dst[i] = kRow.floatGet(src + i * stride);
-    } else {
-      constexpr double kScale =
-          1.0 / static_cast<double>(std::uint64_t{1} << (kRow.bits - 1));
-      dst[i] = static_cast<double>(kRow.intGet(src + i * stride)) * kScale;
-    }
-  }
-}
 
 // Into an integer format: scaled by 2^(bits-1) (exact), held to the
 // format's range, and rounded to the nearest integer, ties to even, by
@@ -70,26 +51,6 @@ void wavDoublesPut(const double* src, unsigned char* dst, std::size_t stride,
       kRow.intPut(dst + i * stride, static_cast<std::int32_t>(v));
     }
   }
-}
-
-WavDoublesGet wavDoublesGetOf(WavFormat format) {
-  switch (format) {
-    case WavFormat::kU8:
-      return &wavDoublesGet<WavFormat::kU8>;
-    case WavFormat::kS16:
-      return &wavDoublesGet<WavFormat::kS16>;
-    case WavFormat::kS24:
-      return &wavDoublesGet<WavFormat::kS24>;
-    case WavFormat::kS32:
-      return &wavDoublesGet<WavFormat::kS32>;
-    case WavFormat::kF32:
-      return &wavDoublesGet<WavFormat::kF32>;
-    case WavFormat::kF64:
-      return &wavDoublesGet<WavFormat::kF64>;
-    case WavFormat::kNone:
-      break;
-  }
-  return nullptr;
 }
 
 WavDoublesPut wavDoublesPutOf(WavFormat format) {

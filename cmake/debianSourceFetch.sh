@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Usage: bash cmake/kissfftFetch.sh DIR
-# Fetches kissfft, the FFT that the alignment of two recordings is built
-# with, as Debian's source package, pinned by the SHA-256 of its .dsc, and
-# unpacks it with Debian's patches applied into DIR/kissfft-131.1.0 (CMake
-# runs this when that folder is missing; cmake/kissfft.cmake builds it).
-# Nothing of kissfft is kept in the repository. It works as
-# cmake/soxrFetch.sh does for libsoxr:
+# Usage: bash cmake/debianSourceFetch.sh DIR PACKAGE VERSION DSC_SHA256 TREE
+# Fetches a library duvox is built with as Debian's source package PACKAGE
+# at VERSION, pinned by the SHA-256 of its .dsc, and unpacks it with
+# Debian's patches applied into DIR/TREE, with the pinned SHA-256 written
+# into DIR/TREE/.dsc-sha256. CMake runs this when that marker is missing or
+# holds another SHA-256; the pins are in the files that build each library
+# (cmake/soxr.cmake: libsoxr; cmake/kissfft.cmake: kissfft). Nothing of
+# either library is kept in the repository.
 #
 # apt-get source needs a deb-src line; this script writes one of its own
 # into DIR/apt, for the suite and mirror the machine already uses for
 # Debian's main packages, and runs apt-get with that list only, so the
 # machine's own sources stay as they are. apt checks the files against the
 # suite's signed index; dpkg-source checks them against the .dsc, whose own
-# SHA-256 must be the one pinned here: another version of the package, or
+# SHA-256 must be the one pinned: another version of the package, or
 # another build of the same version, stops the build.
 set -euo pipefail
 # The fetch keeps the real clock: under libfaketime (the package leg's
@@ -21,17 +22,26 @@ if [ -n "${FAKETIME:-}" ]; then
   exec env -u FAKETIME -u LD_PRELOAD bash "$0" "$@"
 fi
 here=$(cd "$(dirname "$0")/.." && pwd)
-[ $# -eq 1 ] || { echo "usage: $0 DIR" >&2; exit 2; }
+[ $# -eq 5 ] || {
+  echo "usage: $0 DIR PACKAGE VERSION DSC_SHA256 TREE" >&2
+  exit 2
+}
 dir=$1
+package=$2
+version=$3
+dsc_sha256=$4
+tree=$5
+# Debian's file names leave out the version's epoch.
+dsc=${package}_${version#*:}.dsc
 
-package=kissfft
-version=131.1.0-4.1~deb12u1
-dsc=kissfft_131.1.0-4.1~deb12u1.dsc
-dsc_sha256=f1127030755a796521f8f0977f448a5c450d00e743cf316333c3bc860e137eb2
-tree=kissfft-131.1.0
+fail() { echo "debianSourceFetch: $*" >&2; exit 1; }
 
+[[ $dsc_sha256 =~ ^[0-9a-f]{64}$ ]] || fail "$dsc_sha256 is not a SHA-256"
+# TREE is removed and replaced: a plain name inside DIR only.
+case $tree in
+  "" | . | .. | */*) fail "$tree is not a folder's name" ;;
+esac
 
-fail() { echo "kissfftFetch: $*" >&2; exit 1; }
 if [ -f "$dir/$tree/.dsc-sha256" ] &&
    [ "$(cat "$dir/$tree/.dsc-sha256")" = "$dsc_sha256" ]; then
   exit 0
@@ -73,7 +83,7 @@ options=(-o "Dir::Etc::SourceList=$apt/deb-src.sources"
 # As root, apt fetches as the user _apt, who may not write here.
 [ "$(id -u)" -eq 0 ] && options+=(-o APT::Sandbox::User=root)
 
-echo "kissfftFetch: $package $version from $uri $codename (deb-src)" >&2
+echo "debianSourceFetch: $package $version from $uri $codename (deb-src)" >&2
 apt-get "${options[@]}" -qq update >&2 || fail "apt-get update of the deb-src list failed"
 (cd "$apt/download" &&
   apt-get "${options[@]}" -qq source --download-only "$package=$version" >&2) ||
@@ -92,4 +102,4 @@ dpkg-source --no-copy -x "$apt/download/$dsc" "$unpack" >&2 ||
 echo "$dsc_sha256" >"$unpack/.dsc-sha256"
 mv "$unpack" "$dir/$tree"
 rm -rf "$apt"
-echo "kissfftFetch: $dir/$tree" >&2
+echo "debianSourceFetch: $dir/$tree" >&2
