@@ -185,6 +185,20 @@ class Aligns:
             want_x = OFFSET * RATE * min(800, 20 * RATE) / (20 * RATE)
             check(x and all(abs(v - want_x) < 1e-3 for v in x), f"the start marked at {x}, not {want_x}")
             check(not b.visible("note"), f"placed by hand, a note: {b.text('note')!r}")
+            # Placed to end 5 ms after the longer, with no drift: the
+            # output runs on with the shorter alone, and the close-up
+            # around its end holds the longer's last 5 ms and then none of
+            # it (its left channel silent, drawn as the longer's, never as
+            # neither's).
+            self.values_set("8.005", "")
+            self.suite.same_as_console("by hand, past the end", files, "out.wav",
+                                       options=("--offset=8.005",))
+            colours = b.js("""return Array.from(document.querySelectorAll('#picture polyline'),
+                                                (p) => p.getAttribute('stroke'));""")
+            check(colours and "#d62728" not in colours,
+                  f"a stretch of the output matches neither input: {colours}")
+            frames = b.js("return +document.querySelector('#picture .pic-overview').dataset.frames")
+            check(frames == 20.005 * RATE, f"the picture's output has {frames} frames, not {20.005 * RATE}")
             self.values_set(" +4.3 ", "")
             self.align_set(True)
             self.suite.same_as_console("by hand, aligned", files, "out.wav",

@@ -293,7 +293,7 @@ async function make(plan, names, files, output, overview) {
     const first = within(from - at, frames);
     const last = within(to - at, frames);
     const got = samplesGet(await read(file, info.dataOffset, first, last - first, sh.frameBytes), sh);
-    if (at === 0 && first === from) return got;  // as it was: no silence to add
+    if (at + first === from && last - first === to - from) return got;  // no silence to add
     return got.map((channel) => {
       const padded = new Float64Array(Math.max(0, to - from));
       padded.set(channel, Math.max(0, at + first - from));
