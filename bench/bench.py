@@ -454,7 +454,8 @@ def main():
     idle = idle_rss_kib(args.duvox, args.dir)
     print(f"duvox: {args.duvox}\nscratch: {args.dir}\n"
           f"{args.runs} alternating runs per command after one warm-up; "
-          f"second input ~60% of the first's frames; medians in seconds; "
+          f"second input ~60% of the first's frames (the rate pair: the same "
+          f"playing time; the align pair: five sixths of it); medians in seconds; "
           f"s/GiB per GiB of output; RSS = GNU time %M in KiB; growth = "
           f"duvox RSS less {idle} KiB (duvox alone, printing its usage); "
           f"standard error on {'a terminal' if TTY is not None else 'a pipe'}\n")
