@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/capture.h"
 #include "support/testDir.h"
@@ -15,6 +16,9 @@ extern "C" int duvoxPlanGet(const char* name1, const char* name2,
                             const char* const* options);
 
 namespace {
+
+// The fields duvoxPlanGet fills.
+constexpr int kFields = 22;
 
 class PageInfoTest : public TempDirTest {
  protected:
@@ -64,7 +68,7 @@ TEST_F(PageInfoTest, PlanFieldsInTheUsersOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    double fields[16] = {};
+    double fields[kFields] = {};
     ASSERT_EQ(0, duvoxPlanGet(c.in1.c_str(), c.in2.c_str(), fields, 1, anyPcm));
     EXPECT_EQ(fields[0], c.longer);
     EXPECT_EQ(fields[1], 3);    // 24-bit output
@@ -75,6 +79,42 @@ TEST_F(PageInfoTest, PlanFieldsInTheUsersOrder) {
       EXPECT_EQ(fields[4 + i], c.first[i]);
       EXPECT_EQ(fields[10 + i], c.second[i]);
     }
+    EXPECT_EQ(fields[16], 100);  // the shorter's frames
+    EXPECT_EQ(fields[17], 0);    // one rate
+    EXPECT_EQ(fields[18], 0);    // not placed
+    EXPECT_EQ(fields[19], 0);
+    EXPECT_EQ(fields[20], 0);
+    EXPECT_EQ(fields[21], 8000);
+  }
+}
+
+// Placed by hand: where each input starts and the rate the shorter's
+// samples were taken at. With --align, nothing is analysed here: the plan
+// takes what the last merge's analysis found, and with none (no merge has
+// run in this process) the pair is only checked, unplaced.
+TEST_F(PageInfoTest, PlacedPlans) {
+  const struct {
+    const char* name;
+    std::vector<const char*> options;
+    double placed, longerStart, shorterStart, shorterRate, frames;
+  } cases[] = {
+      {"before the longer, clock fast", {"--offset=-0.5", "--drift=100"}, 1,
+       4000, 0, 8000.8, 4150},
+      {"after it", {"--offset=0.01"}, 1, 0, 80, 8000, 180},
+      {"--align with no analysis at hand", {"--align"}, 0, 0, 0, 8000, 150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    double fields[kFields] = {};
+    ASSERT_EQ(0, duvoxPlanGet(mono_.c_str(), ext_.c_str(), fields,
+                              static_cast<int>(c.options.size()),
+                              c.options.data()));
+    EXPECT_EQ(fields[0], 2);  // ext.wav, the longer
+    EXPECT_EQ(fields[2], c.frames);
+    EXPECT_EQ(fields[18], c.placed);
+    EXPECT_EQ(fields[19], c.longerStart);
+    EXPECT_EQ(fields[20], c.shorterStart);
+    EXPECT_DOUBLE_EQ(fields[21], c.shorterRate);
   }
 }
 
@@ -82,7 +122,7 @@ TEST_F(PageInfoTest, OptionsAsTheCommandLineGivesThem) {
   const char* const anyPcm[] = {"--any-pcm"};
   const char* const twice[] = {"--any-pcm", "--any-pcm"};
   const char* const unknown[] = {"--all"};
-  double fields[16];
+  double fields[kFields];
   for (double& f : fields) f = -7;
   // Refused: the plain mode's pair check, and options main would refuse;
   // the fields stay as they were.
