@@ -122,6 +122,26 @@ std::string textStreamChecked(const std::string& raw, const char* stream) {
 
 #else
 
+// DUVOX_TEST_WRAPPER, where set, holds words (split at spaces) that go
+// before the tool on its command line: the memcheck leg runs every tool
+// the tests start under valgrind this way, while the test programs
+// themselves run at full speed.
+std::vector<std::string> toolWrapperGet() {
+  std::vector<std::string> words;
+  const char* env = std::getenv("DUVOX_TEST_WRAPPER");
+  std::string word;
+  for (const char* c = env != nullptr ? env : ""; ; ++c) {
+    if (*c == ' ' || *c == '\0') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word += *c;
+    }
+  }
+  return words;
+}
+
 std::string shellQuote(const std::string& s) {
   std::string out = "'";
   for (char c : s) {
@@ -244,7 +264,10 @@ CliResult cliRun(const std::vector<std::string>& args, const std::string& dir,
   const std::string errPath = (capture / "stderr").u8string();
   std::string command = "cd " + shellQuote(dir) + " && ";
   if (!shellSetup.empty()) command += shellSetup + "; ";
-  command += "exec " + shellQuote(DUVOX_BIN);
+  command += "exec ";
+  const std::vector<std::string> wrapper = toolWrapperGet();
+  for (const std::string& word : wrapper) command += shellQuote(word) + " ";
+  command += shellQuote(DUVOX_BIN);
   for (const std::string& a : args) command += " " + shellQuote(a);
   command +=
       " </dev/null >" + shellQuote(outPath) + " 2>" + shellQuote(errPath);
@@ -329,7 +352,9 @@ CliResult cliRunTerminal(const std::vector<std::string>& args,
   Pty errPty;
   if (out == CliStream::kTerminal) outPty = ptyOpen();
   if (err == CliStream::kTerminal) errPty = ptyOpen();
-  std::vector<std::string> argvStrings = wrapper;
+  // A wrapper of the test's own (strace) runs the tool as it is.
+  std::vector<std::string> argvStrings =
+      wrapper.empty() ? toolWrapperGet() : wrapper;
   argvStrings.push_back(DUVOX_BIN);
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
