@@ -60,9 +60,13 @@ page() {
     --engine "$engine" --screenshot "build/web/page-$engine.png" "$@" || status=1
   echo "--- page test: $engine took $((SECONDS - start)) s"
 }
+# The whole table in Chromium; in Firefox and WebKitGTK the cases where
+# engines differ (page_test.py's ENGINE_DIFFERENCES: reading, storage, the
+# Workers, the player, layout, the service worker), each engine merging by
+# itself too.
 page chromium --big --medium
-page firefox --big --medium
-page webkit --medium
+page firefox --big --medium --differences
+page webkit --medium --differences
 
 # Every kind of output --any-pcm writes, through each engine's
 # decodeAudioData (tests/web/decode_check.py).

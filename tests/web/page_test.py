@@ -10,7 +10,7 @@ page downloads with the tool's output, byte for byte.
 
 Usage: page_test.py SITE DUVOX [--engine E] [--medium] [--big]
                     [--screenshot FILE.png] [--phone-screenshot FILE.png]
-                    [--only TEXT]
+                    [--differences] [--only TEXT]
 
   SITE      the built site (build/web/site)
   DUVOX     the console tool (a Linux build)
@@ -23,6 +23,8 @@ Usage: page_test.py SITE DUVOX [--engine E] [--medium] [--big]
             merge at 1280x900 and 390x844: FILE-1280x900.png, ...)
   --phone-screenshot  where to keep one of the whole page after a merge
             at 390x844 (Chromium: as a phone)
+  --differences  only the cases where engines may differ
+            (ENGINE_DIFFERENCES); the others say "skip NAME: why"
 
 Each engine, from Debian's packages (tests/web/browsers.py drives them;
 .ci/web.sh installs all of it and runs all three):
@@ -158,6 +160,9 @@ class Suite:
 
     def case(self, name, fn, *a):
         if self.args.only and not any(part in name for part in self.args.only.split("|")):
+            return
+        if self.args.differences and not ENGINE_DIFFERENCES.match(name):
+            self.skip(name, "the same in every engine: Chromium runs the whole table")
             return
         start = time.monotonic()
         try:
@@ -890,6 +895,46 @@ class Suite:
                            "needs Chromium's net log")
 
 
+# The cases where one engine may do what another does not, and so what
+# --differences runs: reading the files (the ways, a chunk header across
+# 64 KiB, an input changed after it was picked, the sizes), storage (the
+# output's name and folder, running out, what is kept), the Workers (one
+# that dies, hangs or is cancelled), the player, the keyboard and focus,
+# layout and the picture's labels, the Content-Security-Policy and the
+# service worker; plus two plain merges, so each engine merges by itself.
+# What is left (the tables of merges, refusals, sample formats, pictures'
+# envelopes and alignments) is WebAssembly and the page's own script,
+# the same in every engine: Chromium runs it all.
+ENGINE_DIFFERENCES = re.compile("|".join([
+    r"merge: 16-bit, first longer$",
+    r"merge: 8-bit, second longer: swapped$",
+    r"ways: ",
+    r"merge: a pad-less odd chunk",
+    r"error: the output ",
+    r"error: an empty output name",
+    r"names: ",
+    r"fault: ",
+    r"storage: ",
+    r"opened from disk",
+    r"medium: ",
+    r"big: ",
+    r"screenshot",
+    r"run: a Worker that ",
+    r"run: the reading Worker dies",
+    r"run: Cancel mid-merge",
+    r"run: a refused, failed or cancelled merge keeps the last good output",
+    r"run: a new merge while the player plays",
+    r"focus: ",
+    r"keyboard: ",
+    r"console: columns line up",
+    r"page: its Content-Security-Policy",
+    r"picture: labels ",
+    r"align by sound: the analysis in the end line, and Cancel",
+    r"layout ",
+    r"offline: ",
+    r"no errors in the browser's console",
+]))
+
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 
 # The next chunk's header starts here, 7 bytes before 64 KiB.
@@ -1000,6 +1045,8 @@ def main():
     parser.add_argument("--big", action="store_true")
     parser.add_argument("--screenshot")
     parser.add_argument("--phone-screenshot")
+    parser.add_argument("--differences", action="store_true",
+                        help="run only the cases where engines differ (ENGINE_DIFFERENCES)")
     parser.add_argument("--only", help="run only the cases whose names hold this text "
                         "(or one of several, separated by |)")
     args = parser.parse_args()
