@@ -3,8 +3,9 @@
 # Fetches a library duvox is built with as Debian's source package PACKAGE
 # at VERSION, pinned by the SHA-256 of its .dsc, and unpacks it with
 # Debian's patches applied into DIR/TREE, with the pinned SHA-256 written
-# into DIR/TREE/.dsc-sha256. CMake runs this when that marker is missing or
-# holds another SHA-256; the pins are in the files that build each library
+# into DIR/TREE/.dsc-sha256. CMake runs this (duvox_debian_source,
+# cmake/debianSource.cmake) when that marker is missing or holds another
+# SHA-256; the pins are in the files that build each library
 # (cmake/soxr.cmake: libsoxr; cmake/kissfft.cmake: kissfft). Nothing of
 # either library is kept in the repository.
 #

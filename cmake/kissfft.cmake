@@ -28,23 +28,9 @@ set(DUVOX_KISSFFT_DSC_SHA256
 set(DUVOX_KISSFFT_TREE_NAME kissfft-131.1.0)
 set(DUVOX_KISSFFT_TREE ${DUVOX_KISSFFT_DIR}/${DUVOX_KISSFFT_TREE_NAME})
 
-set(stamp "")
-if(EXISTS ${DUVOX_KISSFFT_TREE}/.dsc-sha256)
-  file(STRINGS ${DUVOX_KISSFFT_TREE}/.dsc-sha256 stamp LIMIT_COUNT 1)
-endif()
-if(NOT stamp STREQUAL DUVOX_KISSFFT_DSC_SHA256)
-  message(STATUS "Fetching kissfft's Debian source package into ${DUVOX_KISSFFT_DIR}")
-  execute_process(
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/debianSourceFetch.sh
-            ${DUVOX_KISSFFT_DIR} kissfft ${DUVOX_KISSFFT_VERSION}
-            ${DUVOX_KISSFFT_DSC_SHA256} ${DUVOX_KISSFFT_TREE_NAME}
-    RESULT_VARIABLE fetched)
-  if(NOT fetched EQUAL 0)
-    message(FATAL_ERROR "kissfft's source could not be fetched (cmake/debianSourceFetch.sh)")
-  endif()
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_LIST_DIR}/debianSourceFetch.sh)
+include(${CMAKE_CURRENT_LIST_DIR}/debianSource.cmake)
+duvox_debian_source(kissfft ${DUVOX_KISSFFT_DIR} kissfft ${DUVOX_KISSFFT_VERSION}
+                    ${DUVOX_KISSFFT_DSC_SHA256} ${DUVOX_KISSFFT_TREE_NAME})
 
 add_library(duvox_kissfft STATIC
   ${DUVOX_KISSFFT_TREE}/kiss_fft.c ${DUVOX_KISSFFT_TREE}/kiss_fftr.c)

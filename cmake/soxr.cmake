@@ -32,23 +32,9 @@ set(DUVOX_SOXR_DSC_SHA256
 set(DUVOX_SOXR_TREE_NAME libsoxr-0.1.3)
 set(DUVOX_SOXR_TREE ${DUVOX_SOXR_DIR}/${DUVOX_SOXR_TREE_NAME})
 
-set(stamp "")
-if(EXISTS ${DUVOX_SOXR_TREE}/.dsc-sha256)
-  file(STRINGS ${DUVOX_SOXR_TREE}/.dsc-sha256 stamp LIMIT_COUNT 1)
-endif()
-if(NOT stamp STREQUAL DUVOX_SOXR_DSC_SHA256)
-  message(STATUS "Fetching libsoxr's Debian source package into ${DUVOX_SOXR_DIR}")
-  execute_process(
-    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/debianSourceFetch.sh
-            ${DUVOX_SOXR_DIR} libsoxr ${DUVOX_SOXR_VERSION}
-            ${DUVOX_SOXR_DSC_SHA256} ${DUVOX_SOXR_TREE_NAME}
-    RESULT_VARIABLE fetched)
-  if(NOT fetched EQUAL 0)
-    message(FATAL_ERROR "libsoxr's source could not be fetched (cmake/debianSourceFetch.sh)")
-  endif()
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CMAKE_CURRENT_LIST_DIR}/debianSourceFetch.sh)
+include(${CMAKE_CURRENT_LIST_DIR}/debianSource.cmake)
+duvox_debian_source(libsoxr ${DUVOX_SOXR_DIR} libsoxr ${DUVOX_SOXR_VERSION}
+                    ${DUVOX_SOXR_DSC_SHA256} ${DUVOX_SOXR_TREE_NAME})
 
 # The library's build-time configuration, as its own CMake would write it
 # for these options.

@@ -13,7 +13,9 @@
 enum class WavReason : std::uint8_t {
   kNone = 0,        // nothing refused (yet)
   kOther,           // a failure no other reason names
-  kUsage,           // not three names
+  kUsage,           // a command line it cannot read: fewer than three
+                    // names, or before them an argument that is no option
+                    // of the merge (common/wavOptions.h)
   kInputOpen,       // an input cannot be opened
   kInputShort,      // an input ends inside its header or a chunk it needs
   kNotWav,          // no "WAVE" form
@@ -31,7 +33,8 @@ enum class WavReason : std::uint8_t {
   kMono,            // one channel where two are needed
   kNotStereo,       // another count where two are needed (a: channels)
   kChannels,        // --any-pcm: neither mono nor stereo (a: channels)
-  kRates,           // the rates differ (a, b: input 1's, input 2's)
+  kRates,           // without --any-pcm: the rates differ (a, b: input
+                    // 1's, input 2's)
   kBitsDiffer,      // the sample sizes differ (a, b)
   kByteRates,       // the byte rates differ (a, b)
   kOutputIsInput,   // the output is one of the inputs (text: its name)

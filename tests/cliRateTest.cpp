@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,77 +17,28 @@
 #include "support/cliRun.h"
 #include "support/reportText.h"
 #include "support/testDir.h"
+#include "support/testSignal.h"
 #include "support/wavBuilder.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
-
-// A kind of sample and its "fmt " chunk: integers as PCM (tag 1), floats
-// with tag 3, both in a 16-byte "fmt ".
-struct Kind {
-  unsigned bits;
-  bool isFloat;
-};
-constexpr Kind kS16{16, false};
-constexpr Kind kS24{24, false};
-constexpr Kind kF32{32, true};
-
-TestFmt fmtOf(Kind kind, std::uint16_t channels, std::uint32_t rate) {
-  TestFmt f;
-  f.tag = kind.isFloat ? 3 : 1;
-  f.bits = static_cast<std::uint16_t>(kind.bits);
-  f.channels = channels;
-  f.rate = rate;
-  return f;
-}
 
 double scaleOf(Kind kind) { return std::ldexp(1.0, int(kind.bits) - 1); }
 
 // The rounding step of a sample of the kind, at the amplitude used here.
 double stepOf(Kind kind) { return kind.isFloat ? 1e-7 : 1.0 / scaleOf(kind); }
 
-// One sample of the value v (full scale 1) in the kind's bytes.
-std::string encode(Kind kind, double v) {
-  if (kind.isFloat) return floatBytes(v, kind.bits / 8);
-  const double scale = scaleOf(kind);
-  const double q = std::max(-scale, std::min(scale - 1, std::round(v * scale)));
-  const auto u = static_cast<std::uint32_t>(static_cast<std::int32_t>(q));
-  return le32(u).substr(0, kind.bits / 8);
+// The signal of each channel, a sine: channel c at `frequency` times c + 1,
+// of phase 0.3 + c. The shorter input's first channel is the one that is
+// converted; the rest are copied.
+SineSpec sineOf(double frequency, std::uint16_t channel) {
+  return {frequency * (channel + 1), 0.3 + channel};
 }
 
-double decode(Kind kind, const std::string& bytes, std::size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
-  if (kind.isFloat) {
-    float f;
-    std::memcpy(&f, p, 4);
-    return f;
-  }
-  std::uint32_t u = 0;
-  for (unsigned i = 0; i < kind.bits / 8; ++i)
-    u |= std::uint32_t{p[i]} << (8 * i);
-  const std::uint32_t sign = std::uint32_t{1} << (kind.bits - 1);
-  const double v = (u & sign) ? double(u) - 2.0 * sign : double(u);
-  return v / scaleOf(kind);
-}
-
-// The signal of each channel, a sine: the shorter input's first channel is
-// the one that is converted; the rest are copied.
-double sineAt(double frequency, double phase, double t) {
-  return 0.5 * std::sin(2 * kPi * frequency * t + phase);
-}
-
-// The data of `frames` frames: channel c holds a sine of its own.
+// The data of `frames` frames: channel c holds sineOf(frequency, c).
 std::string sineData(Kind kind, std::uint16_t channels, std::uint32_t rate,
                      std::uint32_t frames, double frequency) {
-  std::string data;
-  for (std::uint32_t i = 0; i < frames; ++i) {
-    for (std::uint16_t c = 0; c < channels; ++c) {
-      data +=
-          encode(kind, sineAt(frequency * (c + 1), 0.3 + c, double(i) / rate));
-    }
-  }
-  return data;
+  const SineSpec sines[2] = {sineOf(frequency, 0), sineOf(frequency, 1)};
+  return sineSamples(kind, channels, rate, frames, sines);
 }
 
 // The input's frames at the other rate: its playing time, rounded to the
@@ -179,8 +129,8 @@ TEST_F(CliRateTest, TheShorterConvertedToTheLongersRate) {
     SCOPED_TRACE(c.name);
     const Input& l = c.longer;
     const Input& s = c.shorter;
-    const TestFmt lf = fmtOf(l.kind, l.channels, l.rate);
-    const TestFmt sf = fmtOf(s.kind, s.channels, s.rate);
+    const TestFmt lf = fmtOfKind(l.kind, l.channels, l.rate);
+    const TestFmt sf = fmtOfKind(s.kind, s.channels, s.rate);
     const std::string longData =
         sineData(l.kind, l.channels, l.rate, l.frames, 700);
     const std::string shortData =
@@ -227,19 +177,19 @@ TEST_F(CliRateTest, TheShorterConvertedToTheLongersRate) {
     for (std::size_t k = 0; k < static_cast<std::size_t>(l.frames); ++k) {
       const std::size_t at = header + k * frame;
       // Left: the longer input's first channel, as it was.
-      ASSERT_EQ(decode(c.out, out, at),
-                decode(l.kind, longData, k * l.channels * (l.kind.bits / 8)))
+      ASSERT_EQ(decodeSample(c.out, out, at),
+                decodeSample(l.kind, longData, k * l.channels * (l.kind.bits / 8)))
           << "left, frame " << k;
-      const double right = decode(c.out, out, at + sample);
+      const double right = decodeSample(c.out, out, at + sample);
       if (k < converted) {
         if (k >= edge && k + edge < converted) {
-          const double want = sineAt(1000, 0.3, double(k) / l.rate);
+          const double want = sineAt(sineOf(1000, 0), double(k) / l.rate);
           worst = std::max(worst, std::fabs(right - want));
         }
       } else if (l.channels == 2) {
         // Then the longer's own right channel.
         ASSERT_EQ(right,
-                  decode(l.kind, longData, (k * 2 + 1) * (l.kind.bits / 8)))
+                  decodeSample(l.kind, longData, (k * 2 + 1) * (l.kind.bits / 8)))
             << "right, frame " << k;
       } else {
         ASSERT_EQ(right, 0.0) << "right, frame " << k;
@@ -250,8 +200,8 @@ TEST_F(CliRateTest, TheShorterConvertedToTheLongersRate) {
     if (converted > 0 && l.channels == 2) {
       const std::size_t last = static_cast<std::size_t>(converted - 1);
       const std::size_t at = header + last * frame + sample;
-      EXPECT_NE(decode(c.out, out, at),
-                decode(l.kind, longData, (last * 2 + 1) * (l.kind.bits / 8)));
+      EXPECT_NE(decodeSample(c.out, out, at),
+                decodeSample(l.kind, longData, (last * 2 + 1) * (l.kind.bits / 8)));
     }
   }
 }
@@ -259,8 +209,8 @@ TEST_F(CliRateTest, TheShorterConvertedToTheLongersRate) {
 // Two inputs of the same playing time at two rates: the first named is
 // the longer, and the other fills its right channel to the last frame.
 TEST_F(CliRateTest, ATieGoesToTheFirstNamed) {
-  const TestFmt a = fmtOf(kS16, 2, 48000);
-  const TestFmt b = fmtOf(kS16, 2, 44100);
+  const TestFmt a = fmtOfKind(kS16, 2, 48000);
+  const TestFmt b = fmtOfKind(kS16, 2, 44100);
   WavBuilder()
       .header()
       .fmt(a)
@@ -295,11 +245,11 @@ TEST_F(CliRateTest, ATieGoesToTheFirstNamed) {
     // still the converted samples, not the first input's own right
     // channel (1000 Hz).
     const std::uint32_t middle = o.frames / 2;
-    EXPECT_NEAR(decode(kS16, out, 44 + 4 * middle + 2),
-                sineAt(500, 0.3, double(middle) / o.rate), 2.0 / 32768);
+    EXPECT_NEAR(decodeSample(kS16, out, 44 + 4 * middle + 2),
+                sineAt(sineOf(500, 0), double(middle) / o.rate), 2.0 / 32768);
     const std::uint32_t last = o.frames - 1;
-    EXPECT_GT(std::fabs(decode(kS16, out, 44 + 4 * last + 2) -
-                        sineAt(1000, 1.3, double(last) / o.rate)),
+    EXPECT_GT(std::fabs(decodeSample(kS16, out, 44 + 4 * last + 2) -
+                        sineAt(sineOf(500, 1), double(last) / o.rate)),
               0.05);
   }
 }
@@ -308,8 +258,8 @@ TEST_F(CliRateTest, ATieGoesToTheFirstNamed) {
 // is converted: the texts of a merge that fails, exit status -1, and an
 // output with the frames whose converted samples what was read could make.
 TEST_F(CliRateTest, TheShorterCutShort) {
-  const TestFmt lf = fmtOf(kS16, 2, 48000);
-  const TestFmt sf = fmtOf(kS16, 1, 44100);
+  const TestFmt lf = fmtOfKind(kS16, 2, 48000);
+  const TestFmt sf = fmtOfKind(kS16, 1, 44100);
   const std::string longData = sineData(kS16, 2, 48000, 9600, 700);
   const std::string shortData = sineData(kS16, 1, 44100, 2000, 1000);
   WavBuilder().header().fmt(lf).data(longData).write(path("l.wav"));

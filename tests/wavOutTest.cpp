@@ -101,7 +101,8 @@ class WavOutFileTest : public TempDirTest {
     const std::string name = path("header.wav");
     std::FILE* out = std::fopen(name.c_str(), "wb");
     EXPECT_NE(out, nullptr);
-    EXPECT_EQ(kWavHeaderSize, wavHeaderWrite(out, planOf(first, first)));
+    const WavPlan plan = planOf(first, first);
+    EXPECT_EQ(plan.headerSize, wavHeaderWrite(out, plan));
     std::fclose(out);
     return fileRead(name);
   }

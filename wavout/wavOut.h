@@ -22,10 +22,8 @@ struct WavFilePair {
   std::FILE* second;
 };
 
-// The size of the canonical header that starts every output of two
-// stereo inputs of 8 or 16 bits, and of the largest header any output has
-// (RF64, a "ds64" chunk and an extensible "fmt ").
-constexpr int kWavHeaderSize = 44;
+// The size of the largest header any output has (RF64, a "ds64" chunk and
+// an extensible "fmt "); the plan's headerSize says each output's own.
 constexpr int kWavHeaderMaxSize = 104;
 
 struct WavPlan;

@@ -42,7 +42,7 @@ void pageInfoPut(const WavInfo& info, double* fields) {
 // `options` (each a string as on the command line, "--any-pcm" say; the
 // page does not show the reports this writes), runs the merge's one pair
 // check, and puts
-// the plan it makes into fields[0..15]:
+// the plan it makes into fields[0..21]:
 //   [0]      the longer input, as the user numbered it: 1 (name1) or 2; it
 //            gives the output its left channel and its length
 //   [1]      the output's sample format: 1 for 8-bit unsigned, 2, 3 and 4

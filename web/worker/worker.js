@@ -1,6 +1,6 @@
 // The merge, away from the page's thread. duvox (WebAssembly) runs here on
 // the user's two files, which it reads a window at a time, and hands its
-// output as it goes to a sink (pageFsSinks.js): the origin-private file
+// output as it goes to a sink (sinks.js): the origin-private file
 // system through a synchronous access handle or a writable stream, or,
 // where a browser offers a page no storage, memory up to a limit. The page
 // only ever sees texts, figures and, at the end, the finished file.
