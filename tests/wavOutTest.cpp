@@ -5,15 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/capture.h"
 #include "support/cliRun.h"
 #include "support/testDir.h"
 #include "support/wavBuilder.h"
+#include "wavrate/wavRate.h"
 
 namespace {
+
+// What the copy's blocks hold before each copy of these tests (rather than
+// the zeros they start with): a byte that is no format's silence, so that
+// a frame no stage wrote shows.
+constexpr unsigned char kPoison = 0xA5;
 
 WavInfo stereoInfo(std::uint16_t bits, std::uint32_t rate,
                    std::uint32_t dataSize) {
@@ -189,6 +198,7 @@ TEST_F(WavOutFileTest, BlockCopyMatchesFrameModel) {
     std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
     ASSERT_TRUE(in1 && in2 && out);
     WavFilePair files{in1, in2};
+    wavBlocksFill(kPoison);
     const int result = wavDataWrite(&files, out, plan);
     std::fclose(in1);
     std::fclose(in2);
@@ -624,6 +634,7 @@ TEST_F(WavOutFileTest, ConvertingCopyAtBlockEdgesAndShortReads) {
     std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
     ASSERT_TRUE(in1 && in2 && out);
     WavFilePair files{in1, in2};
+    wavBlocksFill(kPoison);
     const int result = wavDataWrite(&files, out, plan);
     std::fclose(in1);
     std::fclose(in2);
@@ -641,6 +652,246 @@ TEST_F(WavOutFileTest, ConvertingCopyAtBlockEdgesAndShortReads) {
         {8 * bytesOf(c.shorter.format), floatIs(c.shorter.format)},
         c.shorter.channels,
         {8 * bytesOf(plan.sampleFormat), floatIs(plan.sampleFormat)});
+    const std::string got = fileRead(path("out.raw"));
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+  }
+}
+
+// The first channel of `in` at `inRate` converted to `outRate` in one go
+// and drained: what the converter makes of the shorter input, however the
+// merge feeds it (tests/wavRateTest.cpp shows that its blocks change no bit).
+std::vector<double> convertedOf(const std::vector<double>& in, double inRate,
+                                double outRate) {
+  std::vector<double> out;
+  WavRatePtr rate(wavRateCreate(inRate, outRate));
+  EXPECT_TRUE(rate);
+  if (!rate) return out;
+  std::vector<double> room(8192);
+  std::size_t at = 0;
+  for (;;) {
+    std::size_t used = 0;
+    std::size_t made = 0;
+    const bool drain = at == in.size();
+    EXPECT_EQ(0, wavRateConvert(rate.get(), drain ? nullptr : in.data() + at,
+                                in.size() - at, &used, room.data(),
+                                room.size(), &made));
+    at += used;
+    out.insert(out.end(), room.data(), room.data() + made);
+    if (drain && made == 0) return out;
+    if (!drain && used == 0 && made == 0) return out;
+  }
+}
+
+// A placed shorter input (--offset, --drift, and the rate of its own) in
+// the converting stage and the stage that converts its rate, against the
+// frame-by-frame model of placed merges: offsets of both signs, a placed
+// input that starts before a block edge and ends after one, the output
+// running past the longer's end, inputs cut short, 8-bit pairs (silence is
+// 0x80), a converted input that drains in a later block than it starts,
+// and the drift's length rounded to the nearest frame (the two drifts put
+// it .79 and .2 past a whole frame). Every block holds a poison byte before
+// the copy, so silence or a right channel that is never written shows.
+TEST_F(WavOutFileTest, PlacedCopyAtBlockEdges) {
+  // Frames a block holds of the pair's largest frame, its output's included.
+  constexpr std::uint32_t kB2 = 512 * 1024 / 2;  // 8-bit stereo
+  constexpr std::uint32_t kB4 = 512 * 1024 / 4;  // 16-bit stereo
+  constexpr std::uint32_t kB6 = 512 * 1024 / 6;  // 24-bit stereo
+  struct Input {
+    F format;
+    std::uint16_t channels;
+    std::uint32_t rate;
+    std::uint32_t frames, held;  // declared, actually in the file
+  };
+  const struct {
+    const char* name;
+    Input longer, shorter;
+    std::int64_t offset;  // frames at the longer's rate; 0: not given
+    double drift;         // parts per million; 0: not given
+    bool drainsShort;     // the converter gives a sample fewer than planned
+  } cases[] = {
+      {"24-bit stereo, 16-bit mono placed 1000 frames in, across a block "
+       "edge, ending inside the longer (in place)",
+       {F::kS24, 2, 48000, 2 * kB6 + 5, 2 * kB6 + 5},
+       {F::kS16, 1, 48000, kB6, kB6},
+       1000,
+       0,
+       false},
+      {"16-bit mono longer, 24-bit stereo placed 10 frames before a block "
+       "edge, running past the longer's end",
+       {F::kS16, 1, 48000, kB6 + 100, kB6 + 100},
+       {F::kS24, 2, 48000, kB6 - 50, kB6 - 50},
+       kB6 - 10,
+       0,
+       false},
+      {"16-bit stereo longer, 24-bit mono placed after it, not in place",
+       {F::kS16, 2, 48000, kB6 + 100, kB6 + 100},
+       {F::kS24, 1, 48000, kB6 - 50, kB6 - 50},
+       kB6 - 10,
+       0,
+       false},
+      {"16-bit stereo pair, the shorter a block and 5 frames before the "
+       "longer, which ends last",
+       {F::kS16, 2, 48000, 2 * kB4 + 3, 2 * kB4 + 3},
+       {F::kS16, 2, 48000, kB4 + 9, kB4 + 9},
+       -static_cast<std::int64_t>(kB4 + 5),
+       0,
+       false},
+      {"8-bit mono longer, 8-bit stereo placed 7 frames before its block "
+       "edge, running past its end",
+       {F::kU8, 1, 48000, kB2 + 100, kB2 + 100},
+       {F::kU8, 2, 48000, kB2 / 2, kB2 / 2},
+       kB2 - 7,
+       0,
+       false},
+      {"8-bit stereo pair, the shorter 300 frames before the longer",
+       {F::kU8, 2, 48000, 5000, 5000},
+       {F::kU8, 2, 48000, 4000, 4000},
+       -300,
+       0,
+       false},
+      {"an empty shorter placed past the longer's end and a block edge",
+       {F::kS24, 2, 48000, 100, 100},
+       {F::kS16, 1, 48000, 0, 0},
+       kB6 + 3,
+       0,
+       false},
+      {"the longer cut in its second block, placed 20 frames in",
+       {F::kS24, 2, 48000, kB6 + 50, kB6 + 10},
+       {F::kS16, 1, 48000, 100, 100},
+       -20,
+       0,
+       false},
+      {"the shorter cut in its second block, placed 30 frames in",
+       {F::kS24, 2, 48000, 2 * kB6, 2 * kB6},
+       {F::kS16, 1, 48000, kB6 + 20, kB6 - 7},
+       30,
+       0,
+       false},
+      {"a drift of 200 ppm: the 16-bit stereo shorter converted, placed "
+       "100 frames before a block edge, drained in the next block, past the "
+       "longer's end",
+       {F::kS16, 2, 48000, kB4 + 500, kB4 + 500},
+       {F::kS16, 2, 48000, kB4, kB4},
+       kB4 - 100,
+       200,
+       false},
+      {"8-bit stereo pair, a drift of -300 ppm, placed 1500 frames in, past "
+       "the longer's end",
+       {F::kU8, 2, 48000, 5000, 5000},
+       {F::kU8, 2, 48000, 4000, 4000},
+       1500,
+       -300,
+       false},
+      {"16-bit mono longer, 44.1 kHz mono placed 5000 frames before a block "
+       "edge, drained in the next block",
+       {F::kS16, 1, 48000, 200000, 200000},
+       {F::kS16, 1, 44100, 130000, 130000},
+       kB4 - 5000,
+       0,
+       false},
+      {"16-bit stereo longer, 44.1 kHz float mono 3000 frames before it",
+       {F::kS16, 2, 48000, 20000, 20000},
+       {F::kF32, 1, 44100, 15000, 15000},
+       -3000,
+       0,
+       false},
+      // 1 frame at 2 kHz is 46.5 at 93 kHz, 47 by the plan's rounding; the
+      // converter's own division by the ratio of the rates comes out just
+      // under the half and it drains after 46: the 47th is silence.
+      {"not placed: 2 kHz mono drained a sample before its length",
+       {F::kS16, 2, 93000, 200, 200},
+       {F::kS16, 1, 2000, 1, 1},
+       0,
+       0,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto frameOf = [](const Input& in) {
+      return std::size_t{bytesOf(in.format)} * in.channels;
+    };
+    const std::string longer =
+        samplesOf(1, c.longer.format, c.longer.channels, c.longer.held);
+    const std::string shorter =
+        samplesOf(2, c.shorter.format, c.shorter.channels, c.shorter.held);
+    fileWrite(path("1.raw"), longer);
+    fileWrite(path("2.raw"), shorter);
+    const auto info = [&frameOf](const Input& in) {
+      WavInfo i =
+          sideInfo({in.format, in.channels,
+                    static_cast<std::uint32_t>(in.frames * frameOf(in))});
+      i.sampleRate = in.rate;
+      i.dataOffset = 0;
+      return i;
+    };
+    WavOptions options;
+    options.anyPcm = true;
+    options.offsetGiven = c.offset != 0;
+    options.offset = static_cast<double>(c.offset) / c.longer.rate;
+    options.driftGiven = c.drift != 0.0;
+    options.drift = c.drift;
+    WavPlan plan;
+    ASSERT_EQ(0, wavPlanMake(WavInput{"a", 1, info(c.longer)},
+                             WavInput{"b", 2, info(c.shorter)}, options,
+                             &plan));
+    ASSERT_EQ(plan.longer.number, 1);
+    std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
+    std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
+    std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
+    ASSERT_TRUE(in1 && in2 && out);
+    WavFilePair files{in1, in2};
+    wavBlocksFill(kPoison);
+    const int result = wavDataWrite(&files, out, plan);
+    std::fclose(in1);
+    std::fclose(in2);
+    std::fclose(out);
+
+    // The shorter's clock: its rate times 1 + drift / 10^6. Where that is
+    // not the longer's rate, its first channel is converted, and stands
+    // for its playing time at the longer's rate, rounded to the nearest
+    // frame (halves up).
+    const double shorterRate = c.shorter.rate * (1.0 + c.drift / 1e6);
+    const bool converting = shorterRate != c.longer.rate;
+    std::uint64_t shorterFrames = c.shorter.frames;
+    std::vector<double> converted;
+    if (converting) {
+      shorterFrames = static_cast<std::uint64_t>(
+          std::floor(static_cast<double>(c.shorter.frames) * c.longer.rate / shorterRate + 0.5));
+      if (c.drift == 0.0) {  // two whole rates: exactly, in integers
+        shorterFrames =
+            (std::uint64_t{c.shorter.frames} * c.longer.rate +
+             c.shorter.rate / 2) /
+            c.shorter.rate;
+      }
+      converted = convertedOf(
+          firstChannelOf(shorter,
+                         {8 * bytesOf(c.shorter.format),
+                          floatIs(c.shorter.format)},
+                         c.shorter.channels),
+          shorterRate, c.longer.rate);
+      EXPECT_EQ(converted.size() < shorterFrames, c.drainsShort);
+    }
+    const auto start = [&c](bool isShorter) {
+      const std::int64_t at = isShorter ? c.offset : -c.offset;
+      return static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0));
+    };
+    const std::string want = placedModel(
+        {longer,
+         {8 * bytesOf(c.longer.format), floatIs(c.longer.format)},
+         c.longer.channels,
+         start(false),
+         c.longer.frames},
+        {shorter,
+         {8 * bytesOf(c.shorter.format), floatIs(c.shorter.format)},
+         c.shorter.channels,
+         start(true),
+         shorterFrames},
+        {8 * bytesOf(plan.sampleFormat), floatIs(plan.sampleFormat)},
+        converting ? &converted : nullptr);
+    const bool cut = c.longer.held < c.longer.frames ||
+                     c.shorter.held < c.shorter.frames;
+    EXPECT_EQ(result, cut ? -1 : 0);
     const std::string got = fileRead(path("out.raw"));
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);

@@ -180,9 +180,11 @@ const unsigned char* wavStageRateFlow(const WavPlan& plan, WavBlockRead* read) {
       // Only the frames before the first that could not be made.
       read->whole = std::min(read->whole, from + placed);
     } else {
-      // Drained before its length: silence for the rest (the converter
-      // gives its length exactly; this only keeps the frames the plan
-      // counted).
+      // Drained before its length: silence for the rest, so that the
+      // frames the plan counted are all there. The converter rounds its
+      // length by a division of its own: where the exact length is a half
+      // (1 frame at 2 kHz is 46.5 at 93 kHz) that may fall just under it
+      // and give a sample fewer.
       wavSilenceFill(outBlock + (from + placed) * outFrame + outSample,
                      outFrame, want - placed, plan.sampleFormat);
       placed = want;

@@ -135,6 +135,12 @@ WavBlockRead wavBlockRead(WavFilePair* files, const WavPlan& plan,
   return {whole, shorter.begin, shorter.end};
 }
 
+void wavBlocksFill(unsigned char byte) {
+  std::memset(gWavFirstBlock, byte, kWavBlockBytes);
+  std::memset(gWavSecondBlock, byte, kWavBlockBytes);
+  std::memset(gWavOutBlock, byte, kWavBlockBytes);
+}
+
 WavStage wavStagePlainGet(const WavPlan& plan) {
   WavStage stage;
   stage.flow = plan.sampleFormat == WavSampleFormat::kU8

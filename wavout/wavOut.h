@@ -158,6 +158,12 @@ void wavConversionReport(const WavPlan& plan);
 // sample could be made from what was read). Writes no message.
 int wavDataWrite(WavFilePair* files, std::FILE* out, const WavPlan& plan);
 
+// For the tests: fills the copy's blocks (both inputs' and the converting
+// stages' output block) with `byte`, so that a frame that no stage wrote
+// shows in the output instead of the zeros the blocks start with. The tool
+// never calls it.
+void wavBlocksFill(unsigned char byte);
+
 // The merge into the file `outName` by `plan`: the guard that keeps the
 // output from naming an input, the conversion report, the header and the
 // frames. Returns 0 when the output was written in full, else -1 with the

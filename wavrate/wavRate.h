@@ -7,7 +7,9 @@
 // The first sample out is at the moment of the first sample in (the
 // filter's delay is taken away), and an input of n samples gives n times
 // the ratio of the rates, rounded to the nearest whole sample (halves up),
-// once drained: wavRateLengthGet.
+// once drained: wavRateLengthGet; except that where that product is a
+// half exactly, the library's own division by the ratio may put it just
+// under and give a sample fewer (1 sample from 2 kHz to 93 kHz: 46).
 #ifndef DUVOX_WAVRATE_WAVRATE_H_
 #define DUVOX_WAVRATE_WAVRATE_H_
 

@@ -1,5 +1,7 @@
 #include "support/wavBuilder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -215,6 +217,98 @@ std::string anyPcmModel(const std::string& longer, TestSampleKind longerKind,
       s += sampleAs(shorter.data() + i * shorterFrame, shorterKind, out);
     } else if (longerChannels == 2) {
       s += sampleAs(frame + longerSample, longerKind, out);
+    } else {
+      s += silence;
+    }
+  }
+  return s;
+}
+
+std::vector<double> firstChannelOf(const std::string& data,
+                                   TestSampleKind kind, unsigned channels) {
+  const std::size_t sample = kind.bits / 8;
+  const std::size_t frame = sample * channels;
+  std::vector<double> values;
+  for (std::size_t at = 0; at + frame <= data.size(); at += frame) {
+    const char* p = data.data() + at;
+    if (!kind.isFloat) {
+      values.push_back(static_cast<double>(intValue(p, kind.bits)) /
+                       static_cast<double>(std::int64_t{1} << (kind.bits - 1)));
+    } else if (kind.bits == 32) {
+      std::uint32_t u = 0;
+      for (unsigned b = 0; b < 4; ++b) {
+        u |= std::uint32_t{static_cast<unsigned char>(p[b])} << (8 * b);
+      }
+      float f;
+      std::memcpy(&f, &u, 4);
+      values.push_back(f);
+    } else {
+      std::uint64_t u = 0;
+      for (unsigned b = 0; b < 8; ++b) {
+        u |= std::uint64_t{static_cast<unsigned char>(p[b])} << (8 * b);
+      }
+      double d;
+      std::memcpy(&d, &u, 8);
+      values.push_back(d);
+    }
+  }
+  return values;
+}
+
+namespace {
+
+// The double `v` as one sample of the kind `to`: a float as the nearest
+// float; an integer of n bits as v * 2^(n-1) held to the format's range and
+// rounded to the nearest integer, ties to even (the default rounding mode).
+std::string doubleAs(double v, TestSampleKind to) {
+  if (to.isFloat) return floatBytes(v, to.bits / 8);
+  const double scale = static_cast<double>(std::int64_t{1} << (to.bits - 1));
+  const double held = std::min(std::max(v * scale, -scale), scale - 1.0);
+  auto value = static_cast<std::int64_t>(std::nearbyint(held));
+  if (to.bits == 8) value += 128;
+  std::string s;
+  for (unsigned b = 0; b < to.bits / 8; ++b) {
+    s += static_cast<char>(static_cast<std::uint64_t>(value) >> (8 * b));
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string placedModel(const TestPlacedInput& longer,
+                        const TestPlacedInput& shorter, TestSampleKind out,
+                        const std::vector<double>* converted) {
+  const std::size_t longerSample = longer.kind.bits / 8;
+  const std::size_t longerFrame = longerSample * longer.channels;
+  const std::size_t shorterFrame = shorter.kind.bits / 8 * shorter.channels;
+  std::uint64_t frames = std::max(longer.start + longer.frames,
+                                  shorter.start + shorter.frames);
+  // An input cut short: nothing from its first missing frame on.
+  for (const TestPlacedInput* in : {&longer, &shorter}) {
+    const std::uint64_t held =
+        in->data.size() / (in->kind.bits / 8 * in->channels);
+    if (in == &shorter && converted != nullptr) continue;
+    if (held < in->frames) frames = std::min(frames, in->start + held);
+  }
+  const std::string silence(out.bits / 8, out.bits == 8 ? '\x80' : '\0');
+  std::string s;
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    const bool hasLonger =
+        i >= longer.start && i < longer.start + longer.frames;
+    const bool hasShorter =
+        i >= shorter.start && i < shorter.start + shorter.frames;
+    const char* frame =
+        hasLonger ? longer.data.data() + (i - longer.start) * longerFrame
+                  : nullptr;
+    s += hasLonger ? sampleAs(frame, longer.kind, out) : silence;
+    if (hasShorter && converted != nullptr) {
+      const std::uint64_t k = i - shorter.start;
+      s += k < converted->size() ? doubleAs((*converted)[k], out) : silence;
+    } else if (hasShorter) {
+      s += sampleAs(shorter.data.data() + (i - shorter.start) * shorterFrame,
+                    shorter.kind, out);
+    } else if (hasLonger && longer.channels == 2) {
+      s += sampleAs(frame + longerSample, longer.kind, out);
     } else {
       s += silence;
     }

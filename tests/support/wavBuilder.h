@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The six fields of a "fmt " body. byteRate and blockAlign default to the
 // values the other fields imply.
@@ -95,6 +96,37 @@ std::string anyPcmModel(const std::string& longer, TestSampleKind longerKind,
                         unsigned longerChannels, const std::string& shorter,
                         TestSampleKind shorterKind, unsigned shorterChannels,
                         TestSampleKind out);
+
+// One input of a placed merge as placedModel takes it: its data, its kind
+// and channels, the output frame of its first frame, and its whole frames
+// as its header declares them (the data may hold fewer: cut short).
+struct TestPlacedInput {
+  std::string data;
+  TestSampleKind kind;
+  unsigned channels;
+  std::uint64_t start;
+  std::uint64_t frames;
+};
+
+// The first channel of `data` (of `kind`, `channels` channels) as doubles:
+// an integer of n bits as its value over 2^(n-1), a float as itself.
+std::vector<double> firstChannelOf(const std::string& data,
+                                   TestSampleKind kind, unsigned channels);
+
+// The frames of a merge whose shorter input is placed (--offset, --drift,
+// --align), built frame by frame from the merge rule in the output kind
+// `out`: the output runs from the earlier start to the later end; on the
+// left the longer's first channel where it has a frame, else silence; on
+// the right the shorter's first channel where it has a frame, else the
+// longer's second channel where the longer is stereo and has a frame, else
+// silence (0; 0x80 for 8 bits). Where `converted` is given, the shorter's
+// `frames` right-hand samples are those doubles (at the longer's rate),
+// rounded to the nearest step of `out` (ties to even) and held to its
+// range, and silence past the last of them. The frames stop before the
+// first that an input cut short does not hold.
+std::string placedModel(const TestPlacedInput& longer,
+                        const TestPlacedInput& shorter, TestSampleKind out,
+                        const std::vector<double>* converted = nullptr);
 
 // A canonical stereo file: RIFF header, 16-byte "fmt ", "data".
 std::string stereoWav(int tag, std::uint16_t bits, std::uint32_t frames,
