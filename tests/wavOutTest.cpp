@@ -27,15 +27,23 @@ WavInfo stereoInfo(std::uint16_t bits, std::uint32_t rate,
   return info;
 }
 
-// The plan of `first` and `second`, as the inputs "a" (1) and "b" (2).
+// The input `name` numbered `number` with `info` built by hand, its frames
+// worked out as the inspection does once it has the other fields.
+WavInput inputOf(const char* name, int number, WavInfo info) {
+  wavInfoFramesSet(&info);
+  return WavInput{name, number, info};
+}
+
+// The plan of `first` and `second`, as the inputs "a" (1) and "b" (2): the
+// pair checked, then its plan made.
 WavPlan planOf(const WavInfo& first, const WavInfo& second,
                bool anyPcm = false) {
   WavOptions options;
   options.anyPcm = anyPcm;
-  WavPlan plan;
-  EXPECT_EQ(0, wavPlanMake(WavInput{"a", 1, first}, WavInput{"b", 2, second},
-                           options, &plan));
-  return plan;
+  WavPair pair;
+  EXPECT_EQ(0, wavPairCheck(inputOf("a", 1, first), inputOf("b", 2, second),
+                            options, &pair));
+  return wavPlanMake(pair, options);
 }
 
 TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
@@ -60,17 +68,17 @@ TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WavPlan plan;
+    WavPair pair;
     captureStderrStart();
-    EXPECT_EQ(-1, wavPlanMake(WavInput{"a", 1, base},
-                              WavInput{"b", 2, c.second}, WavOptions{}, &plan));
+    EXPECT_EQ(-1, wavPairCheck(inputOf("a", 1, base), inputOf("b", 2, c.second),
+                               WavOptions{}, &pair));
     const std::string err = capturedStderr();
     if (kCaptureWorks) {
       EXPECT_EQ(err, sjis(c.err));
     }
-    // No plan is made.
-    EXPECT_EQ(plan.longer.name, nullptr);
-    EXPECT_EQ(plan.headerSize, 0);
+    // The pair is left as it was.
+    EXPECT_EQ(pair.longer.name, nullptr);
+    EXPECT_EQ(pair.shorter.name, nullptr);
   }
 }
 
@@ -222,12 +230,12 @@ TEST_F(WavOutFileTest, InputThatCannotBeReopened) {
   } cases[] = {{"first", 40, 400}, {"second", 40, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WavPlan plan;
-    ASSERT_EQ(
-        0,
-        wavPlanMake(WavInput{here.c_str(), 1, stereoInfo(16, 8000, c.hereSize)},
-                    WavInput{gone.c_str(), 2, stereoInfo(16, 8000, c.goneSize)},
-                    WavOptions{}, &plan));
+    WavPair pair;
+    ASSERT_EQ(0, wavPairCheck(
+                     inputOf(here.c_str(), 1, stereoInfo(16, 8000, c.hereSize)),
+                     inputOf(gone.c_str(), 2, stereoInfo(16, 8000, c.goneSize)),
+                     WavOptions{}, &pair));
+    const WavPlan plan = wavPlanMake(pair, WavOptions{});
     const std::string out = path("out.wav");
     captureStderrStart();
     EXPECT_EQ(-1, wavFileWrite(plan, out.c_str()));
