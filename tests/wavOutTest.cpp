@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/capture.h"
 #include "support/cliRun.h"
 #include "support/testDir.h"
+#include "support/testSignal.h"
 #include "support/wavBuilder.h"
+#include "wavalign/wavAlign.h"
 
 namespace {
 
@@ -651,6 +655,82 @@ TEST_F(WavOutFileTest, ConvertingCopyAtBlockEdgesAndShortReads) {
     const std::string got = fileRead(path("out.raw"));
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+  }
+}
+
+// --align measures the checked pair between the check and the plan: the
+// plan is the one the pair gets with what was measured given as --offset
+// and --drift, a value given by hand wins, and the order is the check's
+// (input 2 here is the longer, given second).
+TEST_F(WavOutFileTest, AlignPlacesTheCheckedPair) {
+  const Source source{Material::kNoiseBursts, 5, 16};
+  const Recorder l{8000, 0.5, 14};
+  const Recorder s{8000, 3.0, 9, 40};
+  recordingWrite(path("s.wav"), kS16, 1, s.rate, recordingMake(s, source));
+  recordingWrite(path("l.wav"), kS16, 1, l.rate, recordingMake(l, source));
+  const std::string in1 = path("s.wav");
+  const std::string in2 = path("l.wav");
+  WavOptions any;
+  any.anyPcm = true;
+  WavPair pair;
+  {
+    WavInput first{in1.c_str(), 1, {}};
+    WavInput second{in2.c_str(), 2, {}};
+    captureStdoutStart();
+    captureStderrStart();
+    const int read = wavInfoRead(&first, any) | wavInfoRead(&second, any);
+    capturedStdout();
+    capturedStderr();
+    ASSERT_EQ(0, read);
+    ASSERT_EQ(0, wavPairCheck(first, second, any, &pair));
+  }
+  EXPECT_EQ(pair.longer.number, 2);
+
+  const struct {
+    const char* name;
+    std::vector<const char*> args;
+    bool offsetByHand;
+  } cases[] = {
+      {"measured", {"--any-pcm", "--align"}, false},
+      {"offset by hand", {"--any-pcm", "--align", "--offset=1.25"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WavOptions options;
+    ASSERT_EQ(0, wavOptionsRead(static_cast<int>(c.args.size()),
+                                c.args.data(), &options));
+    WavPlan plan;
+    captureStdoutStart();
+    captureStderrStart();
+    const int result = wavPlanRead(in1.c_str(), in2.c_str(), options, &plan);
+    capturedStdout();
+    const std::string err = capturedStderr();
+    ASSERT_EQ(result, 0) << err;
+    const WavAlignment* found = wavAlignLastGet();
+    ASSERT_NE(found, nullptr);
+    // The shorter starts 2.5 s after the longer, at 8000 Hz.
+    if (!c.offsetByHand) {
+      EXPECT_NEAR(found->offset * 8000, 20000, 2);
+    }
+
+    WavOptions placed = options;
+    placed.align = false;
+    placed.offsetGiven = placed.driftGiven = true;
+    if (!c.offsetByHand) placed.offset = found->offset;
+    placed.drift = found->drift;
+    const WavPlan want = wavPlanMake(pair, placed);
+    EXPECT_EQ(plan.longer.number, 2);
+    EXPECT_EQ(plan.offset, c.offsetByHand ? 10000 : want.offset);
+    EXPECT_EQ(plan.offset, want.offset);
+    EXPECT_EQ(plan.drift, want.drift);
+    EXPECT_EQ(plan.shorterRate, want.shorterRate);
+    EXPECT_EQ(plan.frames, want.frames);
+    EXPECT_EQ(plan.shorterFrames, want.shorterFrames);
+    EXPECT_EQ(plan.longerStart, want.longerStart);
+    EXPECT_EQ(plan.shorterStart, want.shorterStart);
+    ASSERT_EQ(plan.headerSize, want.headerSize);
+    EXPECT_EQ(0, std::memcmp(plan.header, want.header,
+                             static_cast<std::size_t>(want.headerSize)));
   }
 }
 
