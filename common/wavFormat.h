@@ -1,17 +1,21 @@
 // The sample formats duvox reads and writes, and everything the tool knows
 // about each, in one table: its size, whether it is an integer or a float,
-// how a "fmt " chunk declares it on the way in and how the output's header
-// declares it on the way out, and the routines that read and write one
-// sample. The inspection, the header writer, the converting stages and the
-// conversion report all read it; a new sample format is one row here.
-// Below the table, the move of one channel into doubles that the rate stage
-// and the alignment both read their inputs with.
+// its full scale, how a "fmt " chunk declares it on the way in and how the
+// output's header declares it on the way out, what the plain mode says of
+// an input in it, and the routines that read and write one sample. The
+// inspection, the header writer, the converting stages and the conversion
+// report all read it. Beside the table, wavFormatVisit turns a format known
+// at run time into one known at compile time, for the templates made for
+// each format: a new sample format is one row here and one case there.
+// Below them, the move of one channel into doubles that the rate stage and
+// the alignment both read their inputs with.
 #ifndef DUVOX_COMMON_WAVFORMAT_H_
 #define DUVOX_COMMON_WAVFORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "common/wavBytes.h"
 
@@ -97,6 +101,20 @@ inline void wavF64Put(unsigned char* p, double v) {
   wavLe64Put(p, bits);
 }
 
+// What makes a file that --any-pcm takes one the plain mode refuses, as
+// bits of wavPlainMissesGet's answer (wavin/wavInfo.h): its sample format
+// (the table's `plainMiss`), then what else the file is.
+enum WavPlainMiss : unsigned {
+  kWavMissBits24 = 1u << 0,      // 24-bit integers
+  kWavMissBits32 = 1u << 1,      // 32-bit integers
+  kWavMissFloat32 = 1u << 2,     // 32-bit floats
+  kWavMissFloat64 = 1u << 3,     // 64-bit floats
+  kWavMissMono = 1u << 4,        // one channel
+  kWavMissRf64 = 1u << 5,        // an RF64 file
+  kWavMissBw64 = 1u << 6,        // a BW64 file
+  kWavMissExtensible = 1u << 7,  // the extensible "fmt " chunk
+};
+
 // ---- the table ----
 
 struct WavFormatInfo {
@@ -105,6 +123,10 @@ struct WavFormatInfo {
   unsigned bits;       // the container's bits, as "fmt " declares them
   unsigned validBits;  // the bits the output declares valid: all of them
   bool isFloat;
+  // The value of a full-scale sample: 2^(bits-1) for an integer, whose
+  // samples run from -scale to scale - 1; 1 for a float. A sample moved
+  // into or out of doubles is divided or multiplied by it.
+  double scale;
   unsigned char silence;  // every byte of a silent sample
   // The output's "fmt " chunk: its tag, its body's size, and for the
   // extensible format the sub-format's tag (else 0). Any format but plain
@@ -113,6 +135,9 @@ struct WavFormatInfo {
   unsigned fmtSize;
   std::uint16_t subFormat;
   bool fact;
+  // The kWavMiss bit of an input in this format, which the plain mode
+  // refuses and --any-pcm takes; 0 for the plain mode's own 8 and 16 bits.
+  unsigned plainMiss;
   // One sample: integers as signed values in their own range, floats as
   // doubles; the other pair is null.
   std::int32_t (*intGet)(const unsigned char*);
@@ -124,24 +149,26 @@ struct WavFormatInfo {
 // Integers of up to 16 bits are plain PCM with a 16-byte "fmt "; wider ones
 // take the extensible format (40 bytes), as readers expect of them; floats
 // their own tag with an empty extension (18 bytes). Indexed by the format's
-// code. Columns: format, bytes, bits, valid bits, float, silence; tag, "fmt "
-// size, sub-format, "fact"; the integer reader and writer, the float reader
-// and writer.
+// code. Columns: format, bytes, bits, valid bits, float, full scale,
+// silence; tag, "fmt " size, sub-format, "fact"; the plain mode's miss;
+// the integer reader and writer, the float reader and writer.
 inline constexpr WavFormatInfo kWavFormats[] = {
-    {WavSampleFormat::kNone, 0, 0, 0, false, 0, 0, 0, 0, false, nullptr,
-     nullptr, nullptr, nullptr},
-    {WavSampleFormat::kU8, 1, 8, 8, false, 0x80, kWavTagPcm, 16, 0, false,
-     wavU8Get, wavU8Put, nullptr, nullptr},
-    {WavSampleFormat::kS16, 2, 16, 16, false, 0, kWavTagPcm, 16, 0, false,
-     wavS16Get, wavS16Put, nullptr, nullptr},
-    {WavSampleFormat::kS24, 3, 24, 24, false, 0, kWavTagExtensible, 40,
-     kWavTagPcm, true, wavS24Get, wavS24Put, nullptr, nullptr},
-    {WavSampleFormat::kS32, 4, 32, 32, false, 0, kWavTagExtensible, 40,
-     kWavTagPcm, true, wavS32Get, wavS32Put, nullptr, nullptr},
-    {WavSampleFormat::kF32, 4, 32, 32, true, 0, kWavTagFloat, 18, 0, true,
-     nullptr, nullptr, wavF32Get, wavF32Put},
-    {WavSampleFormat::kF64, 8, 64, 64, true, 0, kWavTagFloat, 18, 0, true,
-     nullptr, nullptr, wavF64Get, wavF64Put},
+    {WavSampleFormat::kNone, 0, 0, 0, false, 0.0, 0, 0, 0, 0, false, 0,
+     nullptr, nullptr, nullptr, nullptr},
+    {WavSampleFormat::kU8, 1, 8, 8, false, 0x1p7, 0x80, kWavTagPcm, 16, 0,
+     false, 0, wavU8Get, wavU8Put, nullptr, nullptr},
+    {WavSampleFormat::kS16, 2, 16, 16, false, 0x1p15, 0, kWavTagPcm, 16, 0,
+     false, 0, wavS16Get, wavS16Put, nullptr, nullptr},
+    {WavSampleFormat::kS24, 3, 24, 24, false, 0x1p23, 0, kWavTagExtensible,
+     40, kWavTagPcm, true, kWavMissBits24, wavS24Get, wavS24Put, nullptr,
+     nullptr},
+    {WavSampleFormat::kS32, 4, 32, 32, false, 0x1p31, 0, kWavTagExtensible,
+     40, kWavTagPcm, true, kWavMissBits32, wavS32Get, wavS32Put, nullptr,
+     nullptr},
+    {WavSampleFormat::kF32, 4, 32, 32, true, 1.0, 0, kWavTagFloat, 18, 0,
+     true, kWavMissFloat32, nullptr, nullptr, wavF32Get, wavF32Put},
+    {WavSampleFormat::kF64, 8, 64, 64, true, 1.0, 0, kWavTagFloat, 18, 0,
+     true, kWavMissFloat64, nullptr, nullptr, wavF64Get, wavF64Put},
 };
 
 // The row of `format` (kNone's row: 0 bytes, no routines).
@@ -166,11 +193,60 @@ constexpr WavSampleFormat wavFormatFind(bool isFloat, unsigned bits) {
   return WavSampleFormat::kNone;
 }
 
+// ---- a format at compile time ----
+
+// A sample format as a type, for the visitor of wavFormatVisit: its
+// `value` is the format, a constant the visitor can make a template of.
+template <WavSampleFormat kFormat>
+using WavFormatConstant = std::integral_constant<WavSampleFormat, kFormat>;
+
+// Calls `visit` with `format` as a WavFormatConstant and returns what it
+// returns, so that a routine chosen at run time is a template made for its
+// format at compile time. kNone visits nothing: the result is a
+// value-initialised one (a null routine). The one switch from a format to
+// its templates; a new row of the table is a new case here.
+template <typename Visit>
+constexpr auto wavFormatVisit(WavSampleFormat format, Visit visit) {
+  using Result = decltype(visit(WavFormatConstant<WavSampleFormat::kU8>{}));
+  switch (format) {
+    case WavSampleFormat::kU8:
+      return visit(WavFormatConstant<WavSampleFormat::kU8>{});
+    case WavSampleFormat::kS16:
+      return visit(WavFormatConstant<WavSampleFormat::kS16>{});
+    case WavSampleFormat::kS24:
+      return visit(WavFormatConstant<WavSampleFormat::kS24>{});
+    case WavSampleFormat::kS32:
+      return visit(WavFormatConstant<WavSampleFormat::kS32>{});
+    case WavSampleFormat::kF32:
+      return visit(WavFormatConstant<WavSampleFormat::kF32>{});
+    case WavSampleFormat::kF64:
+      return visit(WavFormatConstant<WavSampleFormat::kF64>{});
+    case WavSampleFormat::kNone:
+      break;
+  }
+  return Result{};
+}
+
+// Every row stands at its own code, and the visit of each row's format
+// reaches that row.
+constexpr bool wavFormatTableCheck() {
+  unsigned code = 0;
+  for (const WavFormatInfo& row : kWavFormats) {
+    if (static_cast<unsigned>(row.format) != code++) return false;
+    const WavSampleFormat visited = wavFormatVisit(
+        row.format, [](auto f) { return decltype(f)::value; });
+    if (visited != row.format) return false;
+  }
+  return true;
+}
+static_assert(wavFormatTableCheck(),
+              "each format's row at its code, and wavFormatVisit's case");
+
 // ---- one channel into doubles ----
 
 // Moves `count` samples, `stride` bytes apart (a frame: the first channel
 // of each), into doubles: floats as they are, integers as the value over
-// 2^(bits-1), as for a float output.
+// the format's full scale, as for a float output.
 using WavDoublesGet = void (*)(const unsigned char* src, std::size_t stride,
                                double* dst, std::size_t count);
 
@@ -182,32 +258,18 @@ void wavDoublesGet(const unsigned char* src, std::size_t stride, double* dst,
     if constexpr (kRow.isFloat) {
       dst[i] = kRow.floatGet(src + i * stride);
     } else {
-      constexpr double kScale =
-          1.0 / static_cast<double>(std::uint64_t{1} << (kRow.bits - 1));
-      dst[i] = static_cast<double>(kRow.intGet(src + i * stride)) * kScale;
+      // A power of two: the quotient is exact, and so is the product.
+      constexpr double kInverse = 1.0 / kRow.scale;
+      dst[i] = static_cast<double>(kRow.intGet(src + i * stride)) * kInverse;
     }
   }
 }
 
 // The move for samples of `format`; null for kNone.
 constexpr WavDoublesGet wavDoublesGetOf(WavSampleFormat format) {
-  switch (format) {
-    case WavSampleFormat::kU8:
-      return &wavDoublesGet<WavSampleFormat::kU8>;
-    case WavSampleFormat::kS16:
-      return &wavDoublesGet<WavSampleFormat::kS16>;
-    case WavSampleFormat::kS24:
-      return &wavDoublesGet<WavSampleFormat::kS24>;
-    case WavSampleFormat::kS32:
-      return &wavDoublesGet<WavSampleFormat::kS32>;
-    case WavSampleFormat::kF32:
-      return &wavDoublesGet<WavSampleFormat::kF32>;
-    case WavSampleFormat::kF64:
-      return &wavDoublesGet<WavSampleFormat::kF64>;
-    case WavSampleFormat::kNone:
-      break;
-  }
-  return nullptr;
+  return wavFormatVisit(format, [](auto f) -> WavDoublesGet {
+    return &wavDoublesGet<decltype(f)::value>;
+  });
 }
 
 #endif  // DUVOX_COMMON_WAVFORMAT_H_

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/wavConsole.h"
+#include "common/wavFormat.h"
 #include "common/wavText.h"
 
 namespace {
@@ -52,22 +53,21 @@ std::string wavThousands(std::uint64_t value) {
   return digits;
 }
 
-// The words for the kWavMiss bits of `misses` (wavin/wavInfo.h, whose
-// values are repeated here: common/ comes before wavin/), joined.
+// The words for the kWavMiss bits of `misses` (common/wavFormat.h), joined.
 std::string wavMissesText(std::uint64_t misses, bool ja) {
   const struct {
     unsigned bit;
     const char* ja;
     const char* en;
   } kWords[] = {
-      {1u << 0, kReasonMissBits24Ja, kReasonMissBits24En},
-      {1u << 1, kReasonMissBits32Ja, kReasonMissBits32En},
-      {1u << 2, kReasonMissFloat32Ja, kReasonMissFloat32En},
-      {1u << 3, kReasonMissFloat64Ja, kReasonMissFloat64En},
-      {1u << 4, kReasonMissMonoJa, kReasonMissMonoEn},
-      {1u << 5, kReasonMissRf64Ja, kReasonMissRf64En},
-      {1u << 6, kReasonMissBw64Ja, kReasonMissBw64En},
-      {1u << 7, kReasonMissExtensibleJa, kReasonMissExtensibleEn},
+      {kWavMissBits24, kReasonMissBits24Ja, kReasonMissBits24En},
+      {kWavMissBits32, kReasonMissBits32Ja, kReasonMissBits32En},
+      {kWavMissFloat32, kReasonMissFloat32Ja, kReasonMissFloat32En},
+      {kWavMissFloat64, kReasonMissFloat64Ja, kReasonMissFloat64En},
+      {kWavMissMono, kReasonMissMonoJa, kReasonMissMonoEn},
+      {kWavMissRf64, kReasonMissRf64Ja, kReasonMissRf64En},
+      {kWavMissBw64, kReasonMissBw64Ja, kReasonMissBw64En},
+      {kWavMissExtensible, kReasonMissExtensibleJa, kReasonMissExtensibleEn},
   };
   std::string words;
   for (const auto& word : kWords) {
@@ -89,8 +89,6 @@ void wavReasonSet(WavReason reason, int input, std::uint64_t a, std::uint64_t b,
                   const std::string& text) {
   gReason = WavReasonRecord{reason, input, a, b, text};
 }
-
-void wavReasonInputSet(int input) { gReason.input = input; }
 
 void wavReasonClear() { gReason = WavReasonRecord{}; }
 

@@ -44,7 +44,7 @@ enum class WavReason : std::uint8_t {
   kOutputWrite,     // the output could not be written in full
   kPlainMisses,     // what the plain mode does not take in either input,
                     // where --any-pcm takes the pair (a, b: input 1's,
-                    // input 2's kWavMiss bits, wavin/wavInfo.h, and in
+                    // input 2's kWavMiss bits, common/wavFormat.h, and in
                     // the high 32 bits its rate where the rates differ)
   kRateRange,       // --any-pcm: rates too far apart to convert (a, b;
                     // text: how far apart they may be, "256")
@@ -72,10 +72,6 @@ struct WavReasonRecord {
 // Records `reason`, replacing what was recorded.
 void wavReasonSet(WavReason reason, int input = 0, std::uint64_t a = 0,
                   std::uint64_t b = 0, const std::string& text = {});
-// Says which input the recorded reason concerns, for a caller that knows
-// it better than the code that refused (which sees only one file, or the
-// pair in the merge's own order).
-void wavReasonInputSet(int input);
 void wavReasonClear();
 const WavReasonRecord& wavReasonGet();
 

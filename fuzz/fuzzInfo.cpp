@@ -14,12 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const bool anyPcm : {false, true}) {
     WavOptions options;
     options.anyPcm = anyPcm;
-    WavInfo info;
+    WavInput input{name.c_str(), 1, {}};
     int result = 0;
     {
       FuzzQuiet quiet;
-      result = wavInfoRead(name.c_str(), &info, options);
+      result = wavInfoRead(&input, options);
     }
+    const WavInfo& info = input.info;
     if (result != 0) continue;
     // An accepted file has what the merge relies on: a sample format it
     // can copy, whose size is the declared one, and sample data that

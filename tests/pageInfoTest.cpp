@@ -18,7 +18,7 @@ extern "C" int duvoxPlanGet(const char* name1, const char* name2,
 namespace {
 
 // The fields duvoxPlanGet fills.
-constexpr int kFields = 22;
+constexpr int kFields = 26;
 
 class PageInfoTest : public TempDirTest {
  protected:
@@ -53,9 +53,9 @@ class PageInfoTest : public TempDirTest {
 TEST_F(PageInfoTest, PlanFieldsInTheUsersOrder) {
   const char* const anyPcm[] = {"--any-pcm"};
   // Input 1 and input 2 each: data offset, data size, bits, rate,
-  // channels, sample format.
-  const double monoFields[6] = {44, 200, 16, 8000, 1, 2};
-  const double extFields[6] = {68, 900, 24, 8000, 2, 3};
+  // channels, sample format, bytes per frame, whole frames.
+  const double monoFields[8] = {44, 200, 16, 8000, 1, 2, 2, 100};
+  const double extFields[8] = {68, 900, 24, 8000, 2, 3, 6, 150};
   const struct {
     const char* name;
     std::string in1, in2;
@@ -74,17 +74,17 @@ TEST_F(PageInfoTest, PlanFieldsInTheUsersOrder) {
     EXPECT_EQ(fields[1], 3);    // 24-bit output
     EXPECT_EQ(fields[2], 150);  // the longer input's frames
     EXPECT_EQ(fields[3], 80);   // an extensible header with "fact"
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 8; ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(fields[4 + i], c.first[i]);
-      EXPECT_EQ(fields[10 + i], c.second[i]);
+      EXPECT_EQ(fields[12 + i], c.second[i]);
     }
-    EXPECT_EQ(fields[16], 100);  // the shorter's frames
-    EXPECT_EQ(fields[17], 0);    // one rate
-    EXPECT_EQ(fields[18], 0);    // not placed
-    EXPECT_EQ(fields[19], 0);
-    EXPECT_EQ(fields[20], 0);
-    EXPECT_EQ(fields[21], 8000);
+    EXPECT_EQ(fields[20], 100);  // the shorter's frames
+    EXPECT_EQ(fields[21], 0);    // one rate
+    EXPECT_EQ(fields[22], 0);    // not placed
+    EXPECT_EQ(fields[23], 0);
+    EXPECT_EQ(fields[24], 0);
+    EXPECT_EQ(fields[25], 8000);
   }
 }
 
@@ -111,10 +111,10 @@ TEST_F(PageInfoTest, PlacedPlans) {
                               c.options.data()));
     EXPECT_EQ(fields[0], 2);  // ext.wav, the longer
     EXPECT_EQ(fields[2], c.frames);
-    EXPECT_EQ(fields[18], c.placed);
-    EXPECT_EQ(fields[19], c.longerStart);
-    EXPECT_EQ(fields[20], c.shorterStart);
-    EXPECT_DOUBLE_EQ(fields[21], c.shorterRate);
+    EXPECT_EQ(fields[22], c.placed);
+    EXPECT_EQ(fields[23], c.longerStart);
+    EXPECT_EQ(fields[24], c.shorterStart);
+    EXPECT_DOUBLE_EQ(fields[25], c.shorterRate);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/wavReason.h"
 #include "support/capture.h"
 #include "support/testDir.h"
 #include "support/wavBuilder.h"
@@ -12,13 +13,16 @@ namespace {
 
 class WavInfoTest : public TempDirTest {
  protected:
-  // Inspects `bytes` written to a file, with the report captured.
-  int inspect(const std::string& bytes, WavInfo* info) {
+  // Inspects `bytes` written to a file, as the input numbered `number`,
+  // with the report captured.
+  int inspect(const std::string& bytes, WavInfo* info, int number = 1) {
     const std::string name = path("in.wav");
     fileWrite(name, bytes);
     captureStdoutStart();
     captureStderrStart();
-    const int result = wavInfoRead(name.c_str(), info, WavOptions{});
+    WavInput input{name.c_str(), number, {}};
+    const int result = wavInfoRead(&input, WavOptions{});
+    *info = input.info;
     out_ = capturedStdout();
     err_ = capturedStderr();
     return result;
@@ -67,6 +71,41 @@ TEST_F(WavInfoTest, LastFmtAndLastDataWin) {
   EXPECT_EQ(info.sampleRate, 22050u);
   EXPECT_EQ(info.dataSize, 20u);
   EXPECT_EQ(info.dataOffset, static_cast<std::int64_t>(bytes.size() - 20));
+  // The frames are counted from the last of both: 16-bit stereo, 20 bytes.
+  EXPECT_EQ(info.frameBytes, 4u);
+  EXPECT_EQ(info.frames, 5u);
+}
+
+// The frame size and whole frames, worked out once by the inspection: a
+// partial frame at the end is no frame, and a "fmt " of no channel has
+// frames of no bytes, and so none.
+TEST_F(WavInfoTest, FrameSizeAndWholeFrames) {
+  const struct {
+    const char* name;
+    std::uint16_t channels, bits;
+    std::size_t dataBytes;
+    std::uint64_t frameBytes, frames;
+  } cases[] = {
+      {"16-bit stereo, whole", 2, 16, 400, 4, 100},
+      {"16-bit mono, a byte over", 1, 16, 11, 2, 5},
+      {"8-bit stereo, a byte over", 2, 8, 7, 2, 3},
+      {"no channel", 0, 16, 8, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFmt f;
+    f.channels = c.channels;
+    f.bits = c.bits;
+    WavInfo info;
+    ASSERT_EQ(0, inspect(WavBuilder()
+                             .header()
+                             .fmt(f)
+                             .data(std::string(c.dataBytes, '\1'))
+                             .bytes(),
+                         &info));
+    EXPECT_EQ(info.frameBytes, c.frameBytes);
+    EXPECT_EQ(info.frames, c.frames);
+  }
 }
 
 // The walk finds the data chunk behind odd-sized chunks whether or not their
@@ -134,15 +173,24 @@ TEST_F(WavInfoTest, RejectionsReturnMinusOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WavInfo info;
-    EXPECT_EQ(-1, inspect(c.bytes, &info));
+    // Each refusal names the input by the number it was inspected as,
+    // however deep in the walk it was made.
+    wavReasonClear();
+    EXPECT_EQ(-1, inspect(c.bytes, &info, 2));
+    EXPECT_NE(wavReasonGet().reason, WavReason::kNone);
+    EXPECT_EQ(wavReasonGet().input, 2);
   }
 }
 
 TEST_F(WavInfoTest, MissingFileFails) {
-  WavInfo info;
+  const std::string name = path("missing.wav");
+  WavInput input{name.c_str(), 2, {}};
+  wavReasonClear();
   captureStderrStart();
-  EXPECT_EQ(-1, wavInfoRead(path("missing.wav").c_str(), &info, WavOptions{}));
+  EXPECT_EQ(-1, wavInfoRead(&input, WavOptions{}));
   capturedStderr();
+  EXPECT_EQ(wavReasonGet().reason, WavReason::kInputOpen);
+  EXPECT_EQ(wavReasonGet().input, 2);
 }
 
 // What --any-pcm takes that the plain mode does not, said of each file.
@@ -208,12 +256,12 @@ TEST_F(WavInfoTest, WhatOnlyTheWiderModeTakes) {
     fileWrite(name, c.bytes);
     captureStdoutStart();
     captureStderrStart();
-    WavInfo info;
-    const int result = wavInfoRead(name.c_str(), &info, anyPcm);
+    WavInput input{name.c_str(), 1, {}};
+    const int result = wavInfoRead(&input, anyPcm);
     capturedStdout();
     const std::string err = capturedStderr();
     ASSERT_EQ(0, result) << err;
-    EXPECT_EQ(wavPlainMissesGet(info), c.misses);
+    EXPECT_EQ(wavPlainMissesGet(input.info), c.misses);
   }
 }
 

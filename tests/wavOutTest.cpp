@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/capture.h"
 #include "support/cliRun.h"
 #include "support/testDir.h"
+#include "support/testSignal.h"
 #include "support/wavBuilder.h"
+#include "wavalign/wavAlign.h"
 #include "wavrate/wavRate.h"
 
 namespace {
@@ -36,15 +39,23 @@ WavInfo stereoInfo(std::uint16_t bits, std::uint32_t rate,
   return info;
 }
 
-// The plan of `first` and `second`, as the inputs "a" (1) and "b" (2).
+// The input `name` numbered `number` with `info` built by hand, its frames
+// worked out as the inspection does once it has the other fields.
+WavInput inputOf(const char* name, int number, WavInfo info) {
+  wavInfoFramesSet(&info);
+  return WavInput{name, number, info};
+}
+
+// The plan of `first` and `second`, as the inputs "a" (1) and "b" (2): the
+// pair checked, then its plan made.
 WavPlan planOf(const WavInfo& first, const WavInfo& second,
                bool anyPcm = false) {
   WavOptions options;
   options.anyPcm = anyPcm;
-  WavPlan plan;
-  EXPECT_EQ(0, wavPlanMake(WavInput{"a", 1, first}, WavInput{"b", 2, second},
-                           options, &plan));
-  return plan;
+  WavPair pair;
+  EXPECT_EQ(0, wavPairCheck(inputOf("a", 1, first), inputOf("b", 2, second),
+                            options, &pair));
+  return wavPlanMake(pair, options);
 }
 
 TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
@@ -69,17 +80,17 @@ TEST(WavFormatCheck, FirstMismatchIsReportedAndNothingSwaps) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WavPlan plan;
+    WavPair pair;
     captureStderrStart();
-    EXPECT_EQ(-1, wavPlanMake(WavInput{"a", 1, base},
-                              WavInput{"b", 2, c.second}, WavOptions{}, &plan));
+    EXPECT_EQ(-1, wavPairCheck(inputOf("a", 1, base), inputOf("b", 2, c.second),
+                               WavOptions{}, &pair));
     const std::string err = capturedStderr();
     if (kCaptureWorks) {
       EXPECT_EQ(err, sjis(c.err));
     }
-    // No plan is made.
-    EXPECT_EQ(plan.longer.name, nullptr);
-    EXPECT_EQ(plan.headerSize, 0);
+    // The pair is left as it was.
+    EXPECT_EQ(pair.longer.name, nullptr);
+    EXPECT_EQ(pair.shorter.name, nullptr);
   }
 }
 
@@ -233,12 +244,12 @@ TEST_F(WavOutFileTest, InputThatCannotBeReopened) {
   } cases[] = {{"first", 40, 400}, {"second", 40, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WavPlan plan;
-    ASSERT_EQ(
-        0,
-        wavPlanMake(WavInput{here.c_str(), 1, stereoInfo(16, 8000, c.hereSize)},
-                    WavInput{gone.c_str(), 2, stereoInfo(16, 8000, c.goneSize)},
-                    WavOptions{}, &plan));
+    WavPair pair;
+    ASSERT_EQ(0, wavPairCheck(
+                     inputOf(here.c_str(), 1, stereoInfo(16, 8000, c.hereSize)),
+                     inputOf(gone.c_str(), 2, stereoInfo(16, 8000, c.goneSize)),
+                     WavOptions{}, &pair));
+    const WavPlan plan = wavPlanMake(pair, WavOptions{});
     const std::string out = path("out.wav");
     captureStderrStart();
     EXPECT_EQ(-1, wavFileWrite(plan, out.c_str()));
@@ -831,10 +842,11 @@ TEST_F(WavOutFileTest, PlacedCopyAtBlockEdges) {
     options.offset = static_cast<double>(c.offset) / c.longer.rate;
     options.driftGiven = c.drift != 0.0;
     options.drift = c.drift;
-    WavPlan plan;
-    ASSERT_EQ(0, wavPlanMake(WavInput{"a", 1, info(c.longer)},
-                             WavInput{"b", 2, info(c.shorter)}, options,
-                             &plan));
+    WavPair pair;
+    ASSERT_EQ(0, wavPairCheck(inputOf("a", 1, info(c.longer)),
+                              inputOf("b", 2, info(c.shorter)), options,
+                              &pair));
+    const WavPlan plan = wavPlanMake(pair, options);
     ASSERT_EQ(plan.longer.number, 1);
     std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
     std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
@@ -895,6 +907,82 @@ TEST_F(WavOutFileTest, PlacedCopyAtBlockEdges) {
     const std::string got = fileRead(path("out.raw"));
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
+  }
+}
+
+// --align measures the checked pair between the check and the plan: the
+// plan is the one the pair gets with what was measured given as --offset
+// and --drift, a value given by hand wins, and the order is the check's
+// (input 2 here is the longer, given second).
+TEST_F(WavOutFileTest, AlignPlacesTheCheckedPair) {
+  const Source source{Material::kNoiseBursts, 5, 16};
+  const Recorder l{8000, 0.5, 14};
+  const Recorder s{8000, 3.0, 9, 40};
+  recordingWrite(path("s.wav"), kS16, 1, s.rate, recordingMake(s, source));
+  recordingWrite(path("l.wav"), kS16, 1, l.rate, recordingMake(l, source));
+  const std::string in1 = path("s.wav");
+  const std::string in2 = path("l.wav");
+  WavOptions any;
+  any.anyPcm = true;
+  WavPair pair;
+  {
+    WavInput first{in1.c_str(), 1, {}};
+    WavInput second{in2.c_str(), 2, {}};
+    captureStdoutStart();
+    captureStderrStart();
+    const int read = wavInfoRead(&first, any) | wavInfoRead(&second, any);
+    capturedStdout();
+    capturedStderr();
+    ASSERT_EQ(0, read);
+    ASSERT_EQ(0, wavPairCheck(first, second, any, &pair));
+  }
+  EXPECT_EQ(pair.longer.number, 2);
+
+  const struct {
+    const char* name;
+    std::vector<const char*> args;
+    bool offsetByHand;
+  } cases[] = {
+      {"measured", {"--any-pcm", "--align"}, false},
+      {"offset by hand", {"--any-pcm", "--align", "--offset=1.25"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WavOptions options;
+    ASSERT_EQ(0, wavOptionsRead(static_cast<int>(c.args.size()),
+                                c.args.data(), &options));
+    WavPlan plan;
+    captureStdoutStart();
+    captureStderrStart();
+    const int result = wavPlanRead(in1.c_str(), in2.c_str(), options, &plan);
+    capturedStdout();
+    const std::string err = capturedStderr();
+    ASSERT_EQ(result, 0) << err;
+    const WavAlignment* found = wavAlignLastGet();
+    ASSERT_NE(found, nullptr);
+    // The shorter starts 2.5 s after the longer, at 8000 Hz.
+    if (!c.offsetByHand) {
+      EXPECT_NEAR(found->offset * 8000, 20000, 2);
+    }
+
+    WavOptions placed = options;
+    placed.align = false;
+    placed.offsetGiven = placed.driftGiven = true;
+    if (!c.offsetByHand) placed.offset = found->offset;
+    placed.drift = found->drift;
+    const WavPlan want = wavPlanMake(pair, placed);
+    EXPECT_EQ(plan.longer.number, 2);
+    EXPECT_EQ(plan.offset, c.offsetByHand ? 10000 : want.offset);
+    EXPECT_EQ(plan.offset, want.offset);
+    EXPECT_EQ(plan.drift, want.drift);
+    EXPECT_EQ(plan.shorterRate, want.shorterRate);
+    EXPECT_EQ(plan.frames, want.frames);
+    EXPECT_EQ(plan.shorterFrames, want.shorterFrames);
+    EXPECT_EQ(plan.longerStart, want.longerStart);
+    EXPECT_EQ(plan.shorterStart, want.shorterStart);
+    ASSERT_EQ(plan.headerSize, want.headerSize);
+    EXPECT_EQ(0, std::memcmp(plan.header, want.header,
+                             static_cast<std::size_t>(want.headerSize)));
   }
 }
 

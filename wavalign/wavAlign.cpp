@@ -77,9 +77,8 @@ struct WavSource {
 WavSource wavSourceGet(const WavInput& input) {
   WavSource source;
   source.input = &input;
-  source.frameBytes = static_cast<std::size_t>(wavFrameBytesGet(input.info));
-  source.frames =
-      source.frameBytes > 0 ? input.info.dataSize / source.frameBytes : 0;
+  source.frameBytes = static_cast<std::size_t>(input.info.frameBytes);
+  source.frames = input.info.frames;
   source.rate = input.info.sampleRate;
   source.decode = wavDoublesGetOf(input.info.sampleFormat);
   return source;

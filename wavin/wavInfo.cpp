@@ -39,11 +39,12 @@ std::int64_t wavPadSkip(std::FILE* file, std::int64_t end) {
 
 // Reads `size` bytes of the file's header or a chunk body into `body` as
 // one item; bytes cut short by the end of the file get the read-failure
-// text and false.
-bool wavBodyRead(std::FILE* file, unsigned char* body, std::size_t size) {
+// text, the reason for the input numbered `input`, and false.
+bool wavBodyRead(std::FILE* file, unsigned char* body, std::size_t size,
+                 int input) {
   if (std::fread(body, size, 1, file) == 1) return true;
   wavPrint(stderr, kTextReadFailed, static_cast<long long>(wavFileTell(file)));
-  wavReasonSet(WavReason::kInputShort);
+  wavReasonSet(WavReason::kInputShort, input);
   return false;
 }
 
@@ -71,25 +72,26 @@ void wavFmtReport(const unsigned char* body) {
 
 // The refusal of a format tag that is neither PCM nor, with --any-pcm
 // (`anyPcm`), IEEE float: what duvox takes, the tag, and with --any-pcm what
-// to convert to.
-void wavNotPcmRefuse(unsigned formatTag, bool anyPcm) {
+// to convert to; the reason for the input numbered `input`.
+void wavNotPcmRefuse(unsigned formatTag, bool anyPcm, int input) {
   wavPrint(stderr, kTextNotPcm);
   wavPrint(stderr, kTextFormatTag, formatTag);
   if (anyPcm) wavPrint(stderr, kTextAnyPcmHint);
-  wavReasonSet(WavReason::kNotPcm, 0, formatTag);
+  wavReasonSet(WavReason::kNotPcm, input, formatTag);
 }
 
 // The sample format for an integer or a float `kind` of `bits` bits, or
-// kNone, with the refusal written, for a size no format has.
-WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
+// kNone, with the refusal written, for a size no format has (the reason
+// for the input numbered `input`).
+WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits, int input) {
   const WavSampleFormat format = wavFormatFind(kind == kWavTagFloat, bits);
   if (format != WavSampleFormat::kNone) return format;
   if (kind == kWavTagPcm) {
     wavPrint(stderr, kTextNotIntBits);
-    wavReasonSet(WavReason::kIntBits, 0, bits);
+    wavReasonSet(WavReason::kIntBits, input, bits);
   } else {
     wavPrint(stderr, kTextNotFloatBits);
-    wavReasonSet(WavReason::kFloatBits, 0, bits);
+    wavReasonSet(WavReason::kFloatBits, input, bits);
   }
   wavPrint(stderr, kTextBits, static_cast<int>(bits));
   wavPrint(stderr, kTextAnyPcmHint);
@@ -99,9 +101,11 @@ WavSampleFormat wavSampleFormatFind(unsigned kind, unsigned bits) {
 // With --any-pcm: what the "fmt " chunk of `size` bytes, whose first
 // kWavFmtSize bytes are in `body` (and reported), declares. The extension of
 // an extensible chunk is read from `file` and reported too. Returns the
-// sample format, or kNone with the refusal written.
+// sample format, or kNone with the refusal written (the reason for the
+// input numbered `input`).
 WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
-                              unsigned char body[kWavFmtExtensibleSize]) {
+                              unsigned char body[kWavFmtExtensibleSize],
+                              int input) {
   const unsigned formatTag = wavLe16Get(body);
   const unsigned bits = wavLe16Get(body + 14);
   unsigned kind = formatTag;
@@ -109,10 +113,10 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
     constexpr int kRest = kWavFmtExtensibleSize - kWavFmtSize;
     if (size < kWavFmtExtensibleSize) {
       wavPrint(stderr, kTextFmtShort);
-      wavReasonSet(WavReason::kFmtShort);
+      wavReasonSet(WavReason::kFmtShort, input);
       return WavSampleFormat::kNone;
     }
-    if (!wavBodyRead(file, body + kWavFmtSize, kRest)) {
+    if (!wavBodyRead(file, body + kWavFmtSize, kRest, input)) {
       return WavSampleFormat::kNone;
     }
     // cbSize (2 bytes), valid bits, channel mask, sub-format GUID.
@@ -134,37 +138,38 @@ WavSampleFormat wavFmtAnyRead(std::FILE* file, std::uint32_t size,
                                           std::uint32_t{g[13]} << 16 |
                                           std::uint32_t{g[14]} << 8 | g[15]));
       wavPrint(stderr, kTextAnyPcmHint);
-      wavReasonSet(WavReason::kSubFormat);
+      wavReasonSet(WavReason::kSubFormat, input);
       return WavSampleFormat::kNone;
     }
     // No valid bits given means all of the container's.
     if (validBits > bits) {
       wavPrint(stderr, kTextValidBitsTooMany, validBits, bits);
-      wavReasonSet(WavReason::kValidBits, 0, validBits, bits);
+      wavReasonSet(WavReason::kValidBits, input, validBits, bits);
       return WavSampleFormat::kNone;
     }
   }
   if (kind != kWavTagPcm && kind != kWavTagFloat) {
-    wavNotPcmRefuse(formatTag, true);
+    wavNotPcmRefuse(formatTag, true, input);
     return WavSampleFormat::kNone;
   }
-  return wavSampleFormatFind(kind, bits);
+  return wavSampleFormatFind(kind, bits, input);
 }
 
 // Reads and reports a "fmt " chunk of `size` bytes (at least kWavFmtSize)
 // from the stream's position and fills the format fields of `info` when
-// `options` take the format. Returns 0, or -1 with the refusal written.
+// `options` take the format. Returns 0, or -1 with the refusal written (the
+// reason for the input numbered `input`).
 int wavFmtChunkRead(std::FILE* file, std::uint32_t size,
-                    const WavOptions& options, WavInfo* info) {
+                    const WavOptions& options, WavInfo* info, int input) {
   unsigned char body[kWavFmtExtensibleSize];
   WavSampleFormat format = WavSampleFormat::kNone;
   if (!options.anyPcm) {
-    if (wavFmtRead(file, body) != 0) return -1;
+    if (wavFmtRead(file, body, input) != 0) return -1;
     format = wavFormatFind(false, wavLe16Get(body + 14));
   } else {
-    if (!wavBodyRead(file, body, kWavFmtSize)) return -1;
+    if (!wavBodyRead(file, body, kWavFmtSize, input)) return -1;
     wavFmtReport(body);
-    format = wavFmtAnyRead(file, size, body);
+    format = wavFmtAnyRead(file, size, body, input);
     if (format == WavSampleFormat::kNone) return -1;
   }
   info->channels = wavLe16Get(body + 2);
@@ -204,42 +209,45 @@ void wavDs64Read(std::FILE* file, std::uint32_t size, WavDs64* ds64) {
 
 }  // namespace
 
-int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]) {
-  if (!wavBodyRead(file, body, kWavFmtSize)) return -1;
+int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize], int input) {
+  if (!wavBodyRead(file, body, kWavFmtSize, input)) return -1;
   const unsigned formatTag = wavLe16Get(body);
   const unsigned bitsPerSample = wavLe16Get(body + 14);
   wavFmtReport(body);
   if (formatTag != kWavTagPcm) {
-    wavNotPcmRefuse(formatTag, false);
+    wavNotPcmRefuse(formatTag, false, input);
     return -1;
   }
   if (bitsPerSample != 8 && bitsPerSample != 16) {
     wavPrint(stderr, kTextNot8Or16Bits);
     wavPrint(stderr, kTextBits, static_cast<int>(bitsPerSample));
-    wavReasonSet(WavReason::kBits, 0, bitsPerSample);
+    wavReasonSet(WavReason::kBits, input, bitsPerSample);
     return -1;
   }
   return 0;
 }
 
-int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
+int wavInfoRead(WavInput* input, const WavOptions& options) {
+  const char* const name = input->name;
+  const int number = input->number;
+  WavInfo* const info = &input->info;
   *info = WavInfo{};
   // A folder, like a missing file, is an input that cannot be opened.
   WavFile file(wavFileOpenRead(name));
   if (!file) {
     wavPrint(stderr, kTextInputOpenFailed, name);
-    wavReasonSet(WavReason::kInputOpen);
+    wavReasonSet(WavReason::kInputOpen, number);
     return -1;
   }
   wavPrint(stdout, kTextFileName, name);
 
   unsigned char riff[kWavRiffHeaderSize];
-  if (!wavBodyRead(file.get(), riff, sizeof riff)) return -1;
+  if (!wavBodyRead(file.get(), riff, sizeof riff, number)) return -1;
   // "WAVE" is looked for first, so a file with neither tag is told it lacks
   // "WAVE"; a big-endian RIFX file has "WAVE" and is told it is not RIFF.
   if (std::memcmp(riff + 8, "WAVE", 4) != 0) {
     wavPrint(stderr, kTextWaveMissing);
-    wavReasonSet(WavReason::kNotWav);
+    wavReasonSet(WavReason::kNotWav, number);
     return -1;
   }
   // RF64 and BW64 files keep their sizes past 4 GiB in a "ds64" chunk.
@@ -247,7 +255,7 @@ int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
                                        std::memcmp(riff, "BW64", 4) == 0);
   if (std::memcmp(riff, "RIFF", 4) != 0 && !rf64) {
     wavPrint(stderr, kTextNotRiff);
-    wavReasonSet(WavReason::kNotRiff, 0, 0, 0, wavTagGet(riff));
+    wavReasonSet(WavReason::kNotRiff, number, 0, 0, wavTagGet(riff));
     return -1;
   }
   std::memcpy(info->form, riff, 4);
@@ -272,10 +280,12 @@ int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
       // would take them from the next chunk.
       if (size < kWavFmtSize) {
         wavPrint(stderr, kTextFmtShort);
-        wavReasonSet(WavReason::kFmtShort);
+        wavReasonSet(WavReason::kFmtShort, number);
         return -1;
       }
-      if (wavFmtChunkRead(file.get(), size, options, info) != 0) return -1;
+      if (wavFmtChunkRead(file.get(), size, options, info, number) != 0) {
+        return -1;
+      }
       fmtSeen = true;
     } else if (std::memcmp(header, "data", 4) == 0) {
       wavPrint(stderr, kTextDataLength, static_cast<unsigned long>(size));
@@ -283,7 +293,7 @@ int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
       if (rf64 && size == 0xFFFFFFFFu) {
         if (!ds64.seen) {
           wavPrint(stderr, kTextDs64Missing);
-          wavReasonSet(WavReason::kDs64Missing);
+          wavReasonSet(WavReason::kDs64Missing, number);
           return -1;
         }
         bodySize = ds64.dataSize;
@@ -313,14 +323,15 @@ int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
   // usable WAV file.
   if (!fmtSeen) {
     wavPrint(stderr, kTextFmtMissing);
-    wavReasonSet(WavReason::kFmtMissing);
+    wavReasonSet(WavReason::kFmtMissing, number);
     return -1;
   }
   if (!dataSeen) {
     wavPrint(stderr, kTextDataMissing);
-    wavReasonSet(WavReason::kDataMissing);
+    wavReasonSet(WavReason::kDataMissing, number);
     return -1;
   }
+  wavInfoFramesSet(info);
   const double byteRate = wavByteRateGet(*info);
   wavPrint(stdout, kTextPlayTime,
            byteRate > 0 ? static_cast<double>(info->dataSize) / byteRate : 0.0);
@@ -328,23 +339,7 @@ int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options) {
 }
 
 unsigned wavPlainMissesGet(const WavInfo& info) {
-  unsigned misses = 0;
-  switch (info.sampleFormat) {
-    case WavSampleFormat::kS24:
-      misses |= kWavMissBits24;
-      break;
-    case WavSampleFormat::kS32:
-      misses |= kWavMissBits32;
-      break;
-    case WavSampleFormat::kF32:
-      misses |= kWavMissFloat32;
-      break;
-    case WavSampleFormat::kF64:
-      misses |= kWavMissFloat64;
-      break;
-    default:
-      break;
-  }
+  unsigned misses = wavFormatOf(info.sampleFormat).plainMiss;
   if (info.channels == 1) misses |= kWavMissMono;
   if (std::memcmp(info.form, "RF64", 4) == 0) misses |= kWavMissRf64;
   if (std::memcmp(info.form, "BW64", 4) == 0) misses |= kWavMissBw64;

@@ -24,7 +24,20 @@ struct WavInfo {
   // extensible one (format tag 0xFFFE).
   char form[5] = "RIFF";
   bool extensible = false;
+  // Bytes per frame (one sample of every channel, each of the declared
+  // bits) and the data's whole frames: 0 and 0 where a frame has no
+  // bytes (no channel). Worked out once, by wavInfoFramesSet.
+  std::uint64_t frameBytes = 0;
+  std::uint64_t frames = 0;
 };
+
+// Sets the frame size and the whole frames of `info` from its channels,
+// declared bits and data size; wavInfoRead does, once it has them all.
+inline void wavInfoFramesSet(WavInfo* info) {
+  info->frameBytes = std::uint64_t{info->bitsPerSample / 8u} * info->channels;
+  info->frames =
+      info->frameBytes > 0 ? info->dataSize / info->frameBytes : 0;
+}
 
 // One input of a merge: its name (the caller's string), its place on the
 // command line, 1 or 2, by which every refusal names it, and what its
@@ -35,46 +48,30 @@ struct WavInput {
   WavInfo info;
 };
 
-// What makes a file that --any-pcm takes one the plain mode refuses, as
-// bits of wavPlainMissesGet's answer.
-enum WavPlainMiss : unsigned {
-  kWavMissBits24 = 1u << 0,      // 24-bit integers
-  kWavMissBits32 = 1u << 1,      // 32-bit integers
-  kWavMissFloat32 = 1u << 2,     // 32-bit floats
-  kWavMissFloat64 = 1u << 3,     // 64-bit floats
-  kWavMissMono = 1u << 4,        // one channel
-  kWavMissRf64 = 1u << 5,        // an RF64 file
-  kWavMissBw64 = 1u << 6,        // a BW64 file
-  kWavMissExtensible = 1u << 7,  // the extensible "fmt " chunk
-};
-
 // What in `info`, an input that --any-pcm took, the plain mode does not
-// take (stereo 8 or 16-bit PCM in a RIFF file): kWavMiss bits, 0 for none.
+// take (stereo 8 or 16-bit PCM in a RIFF file): kWavMiss bits
+// (common/wavFormat.h), 0 for none.
 unsigned wavPlainMissesGet(const WavInfo& info);
-
-// Bytes per frame (one sample of every channel), from the declared sample
-// size: for an accepted input, its sample format's bytes per channel.
-inline std::uint64_t wavFrameBytesGet(const WavInfo& info) {
-  return std::uint64_t{info.bitsPerSample / 8u} * info.channels;
-}
 
 // The start of a "fmt " body as read: 16 bytes, little-endian.
 constexpr int kWavFmtSize = 16;
 // The whole body of an extensible "fmt " chunk.
 constexpr int kWavFmtExtensibleSize = 40;
 
-// Inspects the file `name` and fills `info`. Writes the report (file name,
-// one line per chunk, the format fields, the playing time) and any
-// rejection text to standard output and standard error. Returns 0 when the
-// file is one that `options` take (see WavOptions), with a "fmt " and a
-// "data" chunk, else -1 with the reason recorded (wavReason.h; input 0: the
-// caller knows which it is); the file is closed either way.
-int wavInfoRead(const char* name, WavInfo* info, const WavOptions& options);
+// Inspects the file `input->name` and fills `input->info`. Writes the
+// report (file name, one line per chunk, the format fields, the playing
+// time) and any rejection text to standard output and standard error.
+// Returns 0 when the file is one that `options` take (see WavOptions),
+// with a "fmt " and a "data" chunk, else -1 with the reason recorded
+// (wavReason.h), naming the input by `input->number`; the file is closed
+// either way.
+int wavInfoRead(WavInput* input, const WavOptions& options);
 
 // Reads a "fmt " body of kWavFmtSize bytes from the current position of
 // `file` into `body`, writes its six fields to standard output, and accepts
 // only uncompressed PCM with 8 or 16 bits per sample. Returns 0 or -1, with
-// the rejection text written to standard error. Neither seeks nor closes.
-int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize]);
+// the rejection text written to standard error and its reason recorded for
+// the input numbered `input`. Neither seeks nor closes.
+int wavFmtRead(std::FILE* file, unsigned char body[kWavFmtSize], int input);
 
 #endif  // DUVOX_WAVIN_WAVINFO_H_

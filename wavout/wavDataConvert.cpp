@@ -19,9 +19,9 @@ using WavFormat = WavSampleFormat;
 
 // Moves `count` samples, `srcStride` bytes apart in `src`, to every
 // `dstStride` bytes of `dst`, from kFrom into kTo, which holds every value
-// of kFrom: integers are widened by shifting them up, an integer of n bits
-// becomes a float as the value over 2^(n-1) (exact: a power of two and no
-// more bits than the float's mantissa), a 32-bit float becomes a 64-bit one.
+// of kFrom: integers are widened by shifting them up, an integer becomes a
+// float as the value over its full scale, 2^(bits-1) (exact: a power of
+// two and no more bits than the float's mantissa), a 32-bit float becomes a 64-bit one.
 // Each sample is read and written by its format's routines (wavFormat.h),
 // which the compiler puts inline: both formats are known here.
 template <WavFormat kFrom, WavFormat kTo>
@@ -39,9 +39,8 @@ void wavSamplesConvert(const unsigned char* src, std::size_t srcStride,
       static_assert(kFrom == WavFormat::kF32 && kTo == WavFormat::kF64, "");
       kToRow.floatPut(d, kFromRow.floatGet(s));
     } else if constexpr (kToRow.isFloat) {
-      constexpr double kScale =
-          1.0 / static_cast<double>(std::uint64_t{1} << (kFromRow.bits - 1));
-      kToRow.floatPut(d, static_cast<double>(kFromRow.intGet(s)) * kScale);
+      constexpr double kInverse = 1.0 / kFromRow.scale;
+      kToRow.floatPut(d, static_cast<double>(kFromRow.intGet(s)) * kInverse);
     } else {
       static_assert(kToRow.bits > kFromRow.bits, "integers only widen");
       constexpr unsigned kShift = kToRow.bits - kFromRow.bits;
@@ -73,47 +72,14 @@ constexpr WavSamplesMove wavConverterOf() {
   }
 }
 
-template <WavFormat kFrom>
-WavSamplesMove wavConverterTo(WavFormat to) {
-  switch (to) {
-    case WavFormat::kU8:
-      return wavConverterOf<kFrom, WavFormat::kU8>();
-    case WavFormat::kS16:
-      return wavConverterOf<kFrom, WavFormat::kS16>();
-    case WavFormat::kS24:
-      return wavConverterOf<kFrom, WavFormat::kS24>();
-    case WavFormat::kS32:
-      return wavConverterOf<kFrom, WavFormat::kS32>();
-    case WavFormat::kF32:
-      return wavConverterOf<kFrom, WavFormat::kF32>();
-    case WavFormat::kF64:
-      return wavConverterOf<kFrom, WavFormat::kF64>();
-    case WavFormat::kNone:
-      break;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 WavSamplesMove wavSamplesMoveGet(WavFormat from, WavFormat to) {
-  switch (from) {
-    case WavFormat::kU8:
-      return wavConverterTo<WavFormat::kU8>(to);
-    case WavFormat::kS16:
-      return wavConverterTo<WavFormat::kS16>(to);
-    case WavFormat::kS24:
-      return wavConverterTo<WavFormat::kS24>(to);
-    case WavFormat::kS32:
-      return wavConverterTo<WavFormat::kS32>(to);
-    case WavFormat::kF32:
-      return wavConverterTo<WavFormat::kF32>(to);
-    case WavFormat::kF64:
-      return wavConverterTo<WavFormat::kF64>(to);
-    case WavFormat::kNone:
-      break;
-  }
-  return nullptr;
+  return wavFormatVisit(from, [to](auto kFrom) {
+    return wavFormatVisit(to, [](auto kTo) {
+      return wavConverterOf<decltype(kFrom)::value, decltype(kTo)::value>();
+    });
+  });
 }
 
 void wavSilenceFill(unsigned char* dst, std::size_t stride, std::size_t count,

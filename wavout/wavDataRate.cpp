@@ -27,8 +27,8 @@ constexpr std::size_t kWavRateChunk = 8192;
 using WavDoublesPut = void (*)(const double* src, unsigned char* dst,
                                std::size_t stride, std::size_t count);
 
-// Into an integer format: scaled by 2^(bits-1) (exact), held to the
-// format's range, and rounded to the nearest integer, ties to even, by
+// Into an integer format: scaled by the format's full scale, 2^(bits-1)
+// (exact), held to the format's range, and rounded to the nearest integer, ties to even, by
 // adding and taking away 1.5 * 2^52 (exact arithmetic: no library call,
 // the same on every platform). No dither: the same input gives the same
 // bytes. Into a float format, as the float nearest the value.
@@ -40,8 +40,7 @@ void wavDoublesPut(const double* src, unsigned char* dst, std::size_t stride,
     if constexpr (kRow.isFloat) {
       kRow.floatPut(dst + i * stride, src[i]);
     } else {
-      constexpr double kScale =
-          static_cast<double>(std::uint64_t{1} << (kRow.bits - 1));
+      constexpr double kScale = kRow.scale;
       constexpr double kRound = 0x1.8p52;
       double v = src[i] * kScale;
       // (Written so that a NaN, which no integer input can give, ends low
@@ -53,24 +52,11 @@ void wavDoublesPut(const double* src, unsigned char* dst, std::size_t stride,
   }
 }
 
+// The move into `format`; null for kNone.
 WavDoublesPut wavDoublesPutOf(WavFormat format) {
-  switch (format) {
-    case WavFormat::kU8:
-      return &wavDoublesPut<WavFormat::kU8>;
-    case WavFormat::kS16:
-      return &wavDoublesPut<WavFormat::kS16>;
-    case WavFormat::kS24:
-      return &wavDoublesPut<WavFormat::kS24>;
-    case WavFormat::kS32:
-      return &wavDoublesPut<WavFormat::kS32>;
-    case WavFormat::kF32:
-      return &wavDoublesPut<WavFormat::kF32>;
-    case WavFormat::kF64:
-      return &wavDoublesPut<WavFormat::kF64>;
-    case WavFormat::kNone:
-      break;
-  }
-  return nullptr;
+  return wavFormatVisit(format, [](auto f) -> WavDoublesPut {
+    return &wavDoublesPut<decltype(f)::value>;
+  });
 }
 
 // What the stage holds from one block to the next. One merge runs at a
@@ -140,7 +126,7 @@ std::size_t wavRatePull(const WavPlan& plan, std::size_t room) {
 int wavStageRateStart(const WavPlan& plan, std::FILE* shorter) {
   gRate = WavRateState{};
   gRate.shorter = shorter;
-  gRate.unread = plan.shorter.info.dataSize / plan.shorterFrame;
+  gRate.unread = plan.shorter.info.frames;
   gRate.unplaced = plan.shorterFrames;
   gRate.get = wavDoublesGetOf(plan.shorter.info.sampleFormat);
   gRate.put = wavDoublesPutOf(plan.sampleFormat);

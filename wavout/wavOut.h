@@ -1,9 +1,10 @@
-// The merge. One pair check decides whether two inspected inputs can be
-// combined and makes the plan of their merge, once: which input is longer,
-// the output's sample format and length, the bytes of its header, and the
-// stage that turns each block of input frames into output frames. The
-// console tool, the page and the fuzz target all make their plan so; the
-// file writer and the copy loop only follow it.
+// The merge. The pair check decides whether two inspected inputs can be
+// combined and which of them is the longer; the plan made from the checked
+// pair then fixes the rest, once: the output's sample format and length,
+// the bytes of its header, and the stage that turns each block of input
+// frames into output frames. The console tool, the page and the fuzz
+// target all make their plan so; the file writer and the copy loop only
+// follow it.
 #ifndef DUVOX_WAVOUT_WAVOUT_H_
 #define DUVOX_WAVOUT_WAVOUT_H_
 
@@ -64,11 +65,18 @@ struct WavStage {
   bool readsShorter = false;
 };
 
-// The plan of one merge. `longer` gives the output its left channel, its
-// length and its rate: of two inputs of one rate it has more whole frames,
-// or as many and more bytes left over, or the same and the first place; of
-// two rates (--any-pcm), the longer playing time, or the same and the
-// first place. Two stereo inputs of the same 8 or 16 bits and rate are
+// Two inputs that the pair check accepted, in the merge's order. `longer`
+// gives the output its left channel, its length and its rate: of two
+// inputs of one rate it has more whole frames, or as many and more bytes
+// left over, or the same and the first place; of two rates (--any-pcm),
+// the longer playing time, or the same and the first place.
+struct WavPair {
+  WavInput longer;
+  WavInput shorter;
+};
+
+// The plan of one merge. `longer` and `shorter` are the checked pair's
+// (WavPair). Two stereo inputs of the same 8 or 16 bits and rate are
 // "plain": their frames are copied as bytes, the header is the canonical
 // one and declares the longer input's own data size. Any other pair is
 // converted to the one sample format that holds both without loss, and the
@@ -120,18 +128,26 @@ struct WavPlan {
 };
 
 // The pair check: accepts the inputs `in1` and `in2` (numbered 1 and 2 as
-// given) as `options` say, and makes `plan`. Without --any-pcm both must
-// be stereo and agree in sample rate, bits per sample and byte rate; with
-// it, each must be mono or stereo, and two rates must be no more than
-// kWavRateRatioMax (wavRate.h) apart. Returns 0, or
-// -1 with the first refusal written to standard error and recorded
-// (wavReason.h, the input by its number); `plan` is then left unmade.
-int wavPlanMake(const WavInput& in1, const WavInput& in2,
-                const WavOptions& options, WavPlan* plan);
+// given) as `options` say, and puts them into `pair` in the merge's order.
+// Without --any-pcm both must be stereo and agree in sample rate, bits per
+// sample and byte rate; with it, each must be mono or stereo, and two
+// rates must be no more than kWavRateRatioMax (wavRate.h) apart. Returns
+// 0, or -1 with the first refusal written to standard error and recorded
+// (wavReason.h, an input by its number); `pair` is then left as it was.
+int wavPairCheck(const WavInput& in1, const WavInput& in2,
+                 const WavOptions& options, WavPair* pair);
 
-// Inspects the files `in1` and `in2` (wavInfoRead, both reports written)
-// and makes the plan of their merge (wavPlanMake). Returns 0, or -1 with
-// the refusal written and its reason recorded, inputs numbered as given.
+// The plan of the merge of a pair that wavPairCheck accepted with
+// `options`, its shorter input placed as --offset and --drift say (with
+// --align: as they say once the measured values are put in them). Refuses
+// nothing.
+WavPlan wavPlanMake(const WavPair& pair, const WavOptions& options);
+
+// Inspects the files `in1` and `in2` (wavInfoRead, both reports written),
+// checks the pair (wavPairCheck), with --align measures where the shorter
+// input stands (wavAlignFind), and makes the plan of their merge
+// (wavPlanMake). Returns 0, or -1 with the refusal written and its reason
+// recorded, inputs numbered as given.
 int wavPlanRead(const char* in1, const char* in2, const WavOptions& options,
                 WavPlan* plan);
 

@@ -1,5 +1,5 @@
-// The pair check and the plan of a merge: every decision about a pair is
-// taken here, once, before the output is created.
+// The pair check and the plan made from the checked pair: every decision
+// about a pair is taken here, once, before the output is created.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -86,32 +86,21 @@ int wavFormatCheck(const WavInfo& first, const WavInfo& second,
   return 0;
 }
 
-// Whole frames and the bytes of a trailing partial frame of one input.
-struct WavLength {
-  std::uint64_t frames;
-  std::uint64_t rest;
-};
-
-WavLength wavLengthGet(const WavInfo& info) {
-  // A record that declares no frame size counts its data bytes.
-  const std::uint64_t frameBytes =
-      std::max<std::uint64_t>(wavFrameBytesGet(info), 1);
-  return {info.dataSize / frameBytes, info.dataSize % frameBytes};
-}
-
 // Whether the second input is the longer: of one rate, the one with more
 // whole frames, or as many and more bytes left over; of two rates, the
 // longer playing time, frames1 / rate1 < frames2 / rate2, compared
-// exactly. A tie leaves the first the longer.
+// exactly. A tie leaves the first the longer. Both inputs passed the
+// checks: each frame has bytes.
 bool wavSecondLonger(const WavInfo& first, const WavInfo& second) {
-  const WavLength length1 = wavLengthGet(first);
-  const WavLength length2 = wavLengthGet(second);
   if (first.sampleRate == second.sampleRate) {
-    return length1.frames < length2.frames ||
-           (length1.frames == length2.frames && length1.rest < length2.rest);
+    const std::uint64_t rest1 = first.dataSize - first.frames * first.frameBytes;
+    const std::uint64_t rest2 =
+        second.dataSize - second.frames * second.frameBytes;
+    return first.frames < second.frames ||
+           (first.frames == second.frames && rest1 < rest2);
   }
-  return wavWideLess(wavWideMul(length1.frames, second.sampleRate),
-                     wavWideMul(length2.frames, first.sampleRate));
+  return wavWideLess(wavWideMul(first.frames, second.sampleRate),
+                     wavWideMul(second.frames, first.sampleRate));
 }
 
 // The one sample format that holds every sample of `a` and of `b` exactly.
@@ -133,17 +122,22 @@ WavSampleFormat wavCommonFormatGet(WavSampleFormat a, WavSampleFormat b) {
 
 }  // namespace
 
-int wavPlanMake(const WavInput& in1, const WavInput& in2,
-                const WavOptions& options, WavPlan* plan) {
+int wavPairCheck(const WavInput& in1, const WavInput& in2,
+                 const WavOptions& options, WavPair* pair) {
   if (wavChannelsCheck(in1, in2, options) != 0) return -1;
   if (wavFormatCheck(in1.info, in2.info, options) != 0) return -1;
-
-  WavPlan made;
   // For two inputs of one frame size and rate this is the order of their
   // data sizes.
   const bool secondLonger = wavSecondLonger(in1.info, in2.info);
-  made.longer = secondLonger ? in2 : in1;
-  made.shorter = secondLonger ? in1 : in2;
+  pair->longer = secondLonger ? in2 : in1;
+  pair->shorter = secondLonger ? in1 : in2;
+  return 0;
+}
+
+WavPlan wavPlanMake(const WavPair& pair, const WavOptions& options) {
+  WavPlan made;
+  made.longer = pair.longer;
+  made.shorter = pair.shorter;
   const WavInfo& longer = made.longer.info;
   const WavInfo& shorter = made.shorter.info;
 
@@ -163,21 +157,18 @@ int wavPlanMake(const WavInput& in1, const WavInput& in2,
                shorter.channels == 2 &&
                longer.bitsPerSample == shorter.bitsPerSample &&
                (longer.bitsPerSample == 8 || longer.bitsPerSample == 16);
-  const std::uint64_t longerFrame = wavFrameBytesGet(longer);
-  made.longerFrames = longerFrame > 0 ? longer.dataSize / longerFrame : 0;
-  made.longerFrame = static_cast<std::size_t>(longerFrame);
-  made.shorterFrame = static_cast<std::size_t>(wavFrameBytesGet(shorter));
-  const std::uint64_t shorterWhole =
-      made.shorterFrame > 0 ? shorter.dataSize / made.shorterFrame : 0;
+  made.longerFrames = longer.frames;
+  made.longerFrame = static_cast<std::size_t>(longer.frameBytes);
+  made.shorterFrame = static_cast<std::size_t>(shorter.frameBytes);
   if (!made.rateConverted) {
-    made.shorterFrames = shorterWhole;
+    made.shorterFrames = shorter.frames;
   } else if (options.drift == 0.0) {
     made.shorterFrames =
-        wavRateLengthGet(shorterWhole, shorter.sampleRate, longer.sampleRate);
+        wavRateLengthGet(shorter.frames, shorter.sampleRate, longer.sampleRate);
   } else {
     // Its playing time in the longer's seconds, at the longer's rate.
     made.shorterFrames = static_cast<std::uint64_t>(std::floor(
-        static_cast<double>(shorterWhole) *
+        static_cast<double>(shorter.frames) *
             static_cast<double>(longer.sampleRate) / made.shorterRate +
         0.5));
   }
@@ -214,33 +205,30 @@ int wavPlanMake(const WavInput& in1, const WavInput& in2,
                          : std::uint64_t(made.headerSize) - 8 + made.dataSize >
                                kRiffMax;
   if (made.rf64) made.headerSize = wavHeaderMake(made, made.header);
-  *plan = made;
-  return 0;
+  return made;
 }
 
 int wavPlanRead(const char* in1, const char* in2, const WavOptions& options,
                 WavPlan* plan) {
   WavInput first{in1, 1, {}};
   WavInput second{in2, 2, {}};
-  if (wavInfoRead(in1, &first.info, options) != 0) {
-    wavReasonInputSet(1);
-    return -1;
-  }
-  if (wavInfoRead(in2, &second.info, options) != 0) {
-    wavReasonInputSet(2);
-    return -1;
-  }
+  if (wavInfoRead(&first, options) != 0) return -1;
+  if (wavInfoRead(&second, options) != 0) return -1;
   // Only now, with both inputs reported in full.
-  if (!options.align) return wavPlanMake(first, second, options, plan);
-  // --align: the pair checked and ordered first, then measured; what the
-  // analysis found places the shorter input as --offset and --drift
-  // would, where they are not given.
-  WavPlan ordered;
-  if (wavPlanMake(first, second, options, &ordered) != 0) return -1;
+  WavPair pair;
+  if (wavPairCheck(first, second, options, &pair) != 0) return -1;
+  if (!options.align) {
+    *plan = wavPlanMake(pair, options);
+    return 0;
+  }
+  // --align: the checked pair measured in its order; what the analysis
+  // found places the shorter input as --offset and --drift would, where
+  // they are not given.
   WavAlignment found;
-  if (wavAlignFind(ordered.longer, ordered.shorter, &found) != 0) return -1;
+  if (wavAlignFind(pair.longer, pair.shorter, &found) != 0) return -1;
   WavOptions placed = options;
   if (!placed.offsetGiven) placed.offset = found.offset;
   if (!placed.driftGiven) placed.drift = found.drift;
-  return wavPlanMake(first, second, placed, plan);
+  *plan = wavPlanMake(pair, placed);
+  return 0;
 }

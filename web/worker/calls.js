@@ -11,7 +11,8 @@
 //                             {longer: 1 or 2 (as the user numbered them),
 //                              sampleFormat, frames, headerSize,
 //                              inputs: [{dataOffset, dataSize, bits, rate,
-//                                        channels, sampleFormat}, {...}],
+//                                        channels, sampleFormat, frameBytes,
+//                                        frames (whole)}, {...}],
 //                              shorterFrames (how many output frames the
 //                              shorter fills), rateConverted,
 //                              placed, longerStart, shorterStart (the
@@ -76,7 +77,7 @@ export async function mainRun(M, args) {
   }
 }
 
-const FIELDS = 22;
+const FIELDS = 26;
 
 export async function planGet(M, names, options) {
   const fields = M._malloc(FIELDS * 8);
@@ -90,10 +91,11 @@ export async function planGet(M, names, options) {
     if (status !== 0) return null;
     const f = M.HEAPF64.subarray(fields / 8, fields / 8 + FIELDS);
     const input = (at) => ({dataOffset: f[at], dataSize: f[at + 1], bits: f[at + 2],
-                            rate: f[at + 3], channels: f[at + 4], sampleFormat: f[at + 5]});
+                            rate: f[at + 3], channels: f[at + 4], sampleFormat: f[at + 5],
+                            frameBytes: f[at + 6], frames: f[at + 7]});
     return {longer: f[0], sampleFormat: f[1], frames: f[2], headerSize: f[3],
-            inputs: [input(4), input(10)], shorterFrames: f[16], rateConverted: f[17] === 1,
-            placed: f[18] === 1, longerStart: f[19], shorterStart: f[20], shorterRate: f[21]};
+            inputs: [input(4), input(12)], shorterFrames: f[20], rateConverted: f[21] === 1,
+            placed: f[22] === 1, longerStart: f[23], shorterStart: f[24], shorterRate: f[25]};
   } finally {
     c.free();
     strings.free();

@@ -26,7 +26,8 @@ bool pageOptionsRead(int count, const char* const* options, WavOptions* read) {
 }
 
 // One input's data offset, data size, bits per sample, sample rate, channel
-// count and sample format code, into fields[0..5].
+// count, sample format code, bytes per frame and whole frames, into
+// fields[0..7].
 void pageInfoPut(const WavInfo& info, double* fields) {
   fields[0] = static_cast<double>(info.dataOffset);
   fields[1] = static_cast<double>(info.dataSize);
@@ -34,15 +35,16 @@ void pageInfoPut(const WavInfo& info, double* fields) {
   fields[3] = info.sampleRate;
   fields[4] = info.channels;
   fields[5] = static_cast<double>(info.sampleFormat);
+  fields[6] = static_cast<double>(info.frameBytes);
+  fields[7] = static_cast<double>(info.frames);
 }
 
 }  // namespace
 
 // Inspects the pair (name1, name2) with the `optionCount` options at
 // `options` (each a string as on the command line, "--any-pcm" say; the
-// page does not show the reports this writes), runs the merge's one pair
-// check, and puts
-// the plan it makes into fields[0..21]:
+// page does not show the reports this writes), runs the merge's pair
+// check, and puts the plan made from the checked pair into fields[0..25]:
 //   [0]      the longer input, as the user numbered it: 1 (name1) or 2; it
 //            gives the output its left channel and its length
 //   [1]      the output's sample format: 1 for 8-bit unsigned, 2, 3 and 4
@@ -50,18 +52,19 @@ void pageInfoPut(const WavInfo& info, double* fields) {
 //            64-bit floats
 //   [2]      the output's frames
 //   [3]      the output's header size in bytes
-//   [4..9]   input 1 (name1): data offset, data size, bits per sample,
-//            sample rate, channel count, sample format
-//   [10..15] input 2 (name2), the same
-//   [16]     where the shorter input ends in the output, in its frames
+//   [4..11]  input 1 (name1): data offset, data size, bits per sample,
+//            sample rate, channel count, sample format, bytes per frame,
+//            whole frames (as the inspection worked them out)
+//   [12..19] input 2 (name2), the same
+//   [20]     where the shorter input ends in the output, in its frames
 //            (its whole frames, or, where its rate is converted to the
 //            longer's, their length at that rate)
-//   [17]     1 where the shorter input's rate is converted, else 0
-//   [18]     1 where the shorter input is placed (--offset, --drift,
+//   [21]     1 where the shorter input's rate is converted, else 0
+//   [22]     1 where the shorter input is placed (--offset, --drift,
 //            --align), else 0; then:
-//   [19]     the output frame of the longer input's first frame
-//   [20]     the output frame of the shorter input's first frame
-//   [21]     the rate the shorter input's samples were taken at, in the
+//   [23]     the output frame of the longer input's first frame
+//   [24]     the output frame of the shorter input's first frame
+//   [25]     the rate the shorter input's samples were taken at, in the
 //            longer's seconds (its own rate with its clock's drift)
 // With --align the inputs are not analysed again: the plan takes what the
 // last merge's analysis found (duvoxAlignGet), as that merge did; where
@@ -93,13 +96,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxPlanGet(const char* name1,
   fields[2] = static_cast<double>(plan.frames);
   fields[3] = plan.headerSize;
   pageInfoPut(firstLonger ? plan.longer.info : plan.shorter.info, fields + 4);
-  pageInfoPut(firstLonger ? plan.shorter.info : plan.longer.info, fields + 10);
-  fields[16] = static_cast<double>(plan.shorterFrames);
-  fields[17] = plan.rateConverted ? 1 : 0;
-  fields[18] = plan.placed ? 1 : 0;
-  fields[19] = static_cast<double>(plan.longerStart);
-  fields[20] = static_cast<double>(plan.shorterStart);
-  fields[21] = plan.shorterRate;
+  pageInfoPut(firstLonger ? plan.shorter.info : plan.longer.info, fields + 12);
+  fields[20] = static_cast<double>(plan.shorterFrames);
+  fields[21] = plan.rateConverted ? 1 : 0;
+  fields[22] = plan.placed ? 1 : 0;
+  fields[23] = static_cast<double>(plan.longerStart);
+  fields[24] = static_cast<double>(plan.shorterStart);
+  fields[25] = plan.shorterRate;
   return 0;
 }
 
@@ -118,12 +121,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int duvoxMissesReasonSet(
   if (!pageOptionsRead(optionCount, options, &read) || read.anyPcm) return -1;
   WavOptions wider = read;
   wider.anyPcm = true;
-  WavInfo first;
-  WavInfo second;
-  if (wavInfoRead(name1, &first, wider) != 0 ||
-      wavInfoRead(name2, &second, wider) != 0) {
+  WavInput in1{name1, 1, {}};
+  WavInput in2{name2, 2, {}};
+  if (wavInfoRead(&in1, wider) != 0 || wavInfoRead(&in2, wider) != 0) {
     return -1;
   }
+  const WavInfo& first = in1.info;
+  const WavInfo& second = in2.info;
   std::uint64_t misses1 = wavPlainMissesGet(first);
   std::uint64_t misses2 = wavPlainMissesGet(second);
   // Two rates are said of each file too: its rate, in the high half.

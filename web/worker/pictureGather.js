@@ -14,8 +14,8 @@
 //   make(plan, names, files, output, overview)
 //       a promise of the picture (figures and samples, posted to the page
 //       with the run's end), or null; `plan` is the merge's plan as the
-//       Worker has it from duvox (calls.js planGet: {longer, inputs}), or
-//       null
+//       Worker has it from duvox (calls.js planGet: {longer, inputs, each
+//       with its frameBytes and frames}), or null
 //
 // The envelope's points. The output's F frames (its data chunk's size, or
 // in RF64 its ds64 chunk's, in whole frames) are split into C = min(800, F)
@@ -252,12 +252,12 @@ async function make(plan, names, files, output, overview) {
   // and more bytes of a partial frame, or the same and the first named.
   const [l, s] = plan.longer === 2 ? [1, 0] : [0, 1];
   const [long, short] = [plan.inputs[l], plan.inputs[s]];
+  // Each input's frame size and whole frames, as duvox's inspection
+  // worked them out.
   const shape = (info) => ({format: formatOf(info), channels: info.channels,
-                            frameBytes: info.channels * FORMATS[formatOf(info)][0]});
+                            frameBytes: info.frameBytes});
   const [longShape, shortShape] = [shape(long), shape(short)];
-  const framesOf = (info, sh) => Math.floor(info.dataSize / sh.frameBytes);
-  const longFrames = framesOf(long, longShape);
-  const shortFrames = framesOf(short, shortShape);
+  const [longFrames, shortFrames] = [long.frames, short.frames];
   // Where each input starts in the output: both at its first frame, unless
   // the shorter was placed (--offset, --drift, --align), when the one that
   // starts later stands that many frames in and the output runs from the
