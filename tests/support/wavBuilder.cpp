@@ -303,7 +303,9 @@ std::string placedModel(const TestPlacedInput& longer,
     s += hasLonger ? sampleAs(frame, longer.kind, out) : silence;
     if (hasShorter && converted != nullptr) {
       const std::uint64_t k = i - shorter.start;
-      s += k < converted->size() ? doubleAs((*converted)[k], out) : silence;
+      s += k < converted->size()
+               ? doubleAs((*converted)[static_cast<std::size_t>(k)], out)
+               : silence;
     } else if (hasShorter) {
       s += sampleAs(shorter.data.data() + (i - shorter.start) * shorterFrame,
                     shorter.kind, out);
