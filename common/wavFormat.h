@@ -127,6 +127,11 @@ struct WavFormatInfo {
   // samples run from -scale to scale - 1; 1 for a float. A sample moved
   // into or out of doubles is divided or multiplied by it.
   double scale;
+  // The bits of the widest integer it holds exactly: its own bits for an
+  // integer, the mantissa's (with its hidden bit) for a float. An integer
+  // format holds another of fewer bits, a float one of no more bits than
+  // this (wavFormatHolds).
+  unsigned exactBits;
   unsigned char silence;  // every byte of a silent sample
   // The output's "fmt " chunk: its tag, its body's size, and for the
   // extensible format the sub-format's tag (else 0). Any format but plain
@@ -149,25 +154,28 @@ struct WavFormatInfo {
 // Integers of up to 16 bits are plain PCM with a 16-byte "fmt "; wider ones
 // take the extensible format (40 bytes), as readers expect of them; floats
 // their own tag with an empty extension (18 bytes). Indexed by the format's
-// code. Columns: format, bytes, bits, valid bits, float, full scale,
-// silence; tag, "fmt " size, sub-format, "fact"; the plain mode's miss;
-// the integer reader and writer, the float reader and writer.
+// code, and in the order in which the merge of two formats looks for the
+// first that holds both (wavFormatCommonGet): narrower before wider,
+// integers before floats. Columns: format, bytes, bits, valid bits, float,
+// full scale, exact bits, silence; tag, "fmt " size, sub-format, "fact";
+// the plain mode's miss; the integer reader and writer, the float reader
+// and writer.
 inline constexpr WavFormatInfo kWavFormats[] = {
-    {WavSampleFormat::kNone, 0, 0, 0, false, 0.0, 0, 0, 0, 0, false, 0,
+    {WavSampleFormat::kNone, 0, 0, 0, false, 0.0, 0, 0, 0, 0, 0, false, 0,
      nullptr, nullptr, nullptr, nullptr},
-    {WavSampleFormat::kU8, 1, 8, 8, false, 0x1p7, 0x80, kWavTagPcm, 16, 0,
+    {WavSampleFormat::kU8, 1, 8, 8, false, 0x1p7, 8, 0x80, kWavTagPcm, 16, 0,
      false, 0, wavU8Get, wavU8Put, nullptr, nullptr},
-    {WavSampleFormat::kS16, 2, 16, 16, false, 0x1p15, 0, kWavTagPcm, 16, 0,
-     false, 0, wavS16Get, wavS16Put, nullptr, nullptr},
-    {WavSampleFormat::kS24, 3, 24, 24, false, 0x1p23, 0, kWavTagExtensible,
-     40, kWavTagPcm, true, kWavMissBits24, wavS24Get, wavS24Put, nullptr,
-     nullptr},
-    {WavSampleFormat::kS32, 4, 32, 32, false, 0x1p31, 0, kWavTagExtensible,
-     40, kWavTagPcm, true, kWavMissBits32, wavS32Get, wavS32Put, nullptr,
-     nullptr},
-    {WavSampleFormat::kF32, 4, 32, 32, true, 1.0, 0, kWavTagFloat, 18, 0,
+    {WavSampleFormat::kS16, 2, 16, 16, false, 0x1p15, 16, 0, kWavTagPcm, 16,
+     0, false, 0, wavS16Get, wavS16Put, nullptr, nullptr},
+    {WavSampleFormat::kS24, 3, 24, 24, false, 0x1p23, 24, 0,
+     kWavTagExtensible, 40, kWavTagPcm, true, kWavMissBits24, wavS24Get,
+     wavS24Put, nullptr, nullptr},
+    {WavSampleFormat::kS32, 4, 32, 32, false, 0x1p31, 32, 0,
+     kWavTagExtensible, 40, kWavTagPcm, true, kWavMissBits32, wavS32Get,
+     wavS32Put, nullptr, nullptr},
+    {WavSampleFormat::kF32, 4, 32, 32, true, 1.0, 24, 0, kWavTagFloat, 18, 0,
      true, kWavMissFloat32, nullptr, nullptr, wavF32Get, wavF32Put},
-    {WavSampleFormat::kF64, 8, 64, 64, true, 1.0, 0, kWavTagFloat, 18, 0,
+    {WavSampleFormat::kF64, 8, 64, 64, true, 1.0, 53, 0, kWavTagFloat, 18, 0,
      true, kWavMissFloat64, nullptr, nullptr, wavF64Get, wavF64Put},
 };
 
@@ -187,6 +195,33 @@ constexpr WavSampleFormat wavFormatFind(bool isFloat, unsigned bits) {
   for (const WavFormatInfo& row : kWavFormats) {
     if (row.format != WavSampleFormat::kNone && row.isFloat == isFloat &&
         row.bits == bits) {
+      return row.format;
+    }
+  }
+  return WavSampleFormat::kNone;
+}
+
+// Whether samples of `to` hold every sample of `from` exactly: the same
+// format; a wider float; for an integer, a wider integer or a float whose
+// mantissa takes its bits (over the full scale, a power of two, the
+// quotient is exact too). Floats never become integers.
+constexpr bool wavFormatHolds(WavSampleFormat from, WavSampleFormat to) {
+  const WavFormatInfo& f = wavFormatOf(from);
+  const WavFormatInfo& t = wavFormatOf(to);
+  if (from == to) return true;
+  if (from == WavSampleFormat::kNone || to == WavSampleFormat::kNone) {
+    return false;
+  }
+  if (f.isFloat) return t.isFloat && t.bits > f.bits;
+  return t.isFloat ? t.exactBits >= f.bits : t.bits > f.bits;
+}
+
+// The first format of the table that holds every sample of `a` and of `b`
+// exactly: the output's format where two inputs' formats differ.
+constexpr WavSampleFormat wavFormatCommonGet(WavSampleFormat a,
+                                             WavSampleFormat b) {
+  for (const WavFormatInfo& row : kWavFormats) {
+    if (wavFormatHolds(a, row.format) && wavFormatHolds(b, row.format)) {
       return row.format;
     }
   }

@@ -36,7 +36,7 @@ void wavSamplesConvert(const unsigned char* src, std::size_t srcStride,
     if constexpr (kFrom == kTo) {
       std::memcpy(d, s, kToRow.bytes);
     } else if constexpr (kFromRow.isFloat) {
-      static_assert(kFrom == WavFormat::kF32 && kTo == WavFormat::kF64, "");
+      static_assert(kToRow.isFloat, "floats only widen");
       kToRow.floatPut(d, kFromRow.floatGet(s));
     } else if constexpr (kToRow.isFloat) {
       constexpr double kInverse = 1.0 / kFromRow.scale;
@@ -51,21 +51,10 @@ void wavSamplesConvert(const unsigned char* src, std::size_t srcStride,
   }
 }
 
-// Whether the output format `to` can take every sample of `from` (the only
-// pairs wavPlanMake makes, and the only ones built).
-constexpr bool wavConvertible(WavFormat from, WavFormat to) {
-  if (from == to) return true;
-  if (wavFormatOf(from).isFloat) {
-    return from == WavFormat::kF32 && to == WavFormat::kF64;
-  }
-  if (to == WavFormat::kF32) return wavFormatOf(from).bits <= 24;
-  if (to == WavFormat::kF64) return true;
-  return wavFormatOf(to).bits > wavFormatOf(from).bits;
-}
-
 template <WavFormat kFrom, WavFormat kTo>
 constexpr WavSamplesMove wavConverterOf() {
-  if constexpr (wavConvertible(kFrom, kTo)) {
+  // Only the pairs a plan makes: the output's format holds the input's.
+  if constexpr (wavFormatHolds(kFrom, kTo)) {
     return &wavSamplesConvert<kFrom, kTo>;
   } else {
     return nullptr;

@@ -103,23 +103,6 @@ bool wavSecondLonger(const WavInfo& first, const WavInfo& second) {
                      wavWideMul(second.frames, first.sampleRate));
 }
 
-// The one sample format that holds every sample of `a` and of `b` exactly.
-WavSampleFormat wavCommonFormatGet(WavSampleFormat a, WavSampleFormat b) {
-  const bool aFloat = wavFormatOf(a).isFloat;
-  const bool bFloat = wavFormatOf(b).isFloat;
-  if (!aFloat && !bFloat) {
-    // Integers: the wider; the enumeration runs from narrow to wide.
-    return std::max(a, b);
-  }
-  if (a == WavSampleFormat::kF64 || b == WavSampleFormat::kF64) {
-    return WavSampleFormat::kF64;
-  }
-  // A 32-bit float holds integers of up to 24 bits exactly, not 32.
-  const WavSampleFormat other = a == WavSampleFormat::kF32 ? b : a;
-  return other == WavSampleFormat::kS32 ? WavSampleFormat::kF64
-                                        : WavSampleFormat::kF32;
-}
-
 }  // namespace
 
 int wavPairCheck(const WavInput& in1, const WavInput& in2,
@@ -185,7 +168,7 @@ WavPlan wavPlanMake(const WavPair& pair, const WavOptions& options) {
     made.dataSize = longer.dataSize;
   } else {
     made.sampleFormat =
-        wavCommonFormatGet(longer.sampleFormat, shorter.sampleFormat);
+        wavFormatCommonGet(longer.sampleFormat, shorter.sampleFormat);
     made.dataSize = made.frames * 2 * wavSampleBytesGet(made.sampleFormat);
   }
   made.outFrame = 2 * std::size_t{wavSampleBytesGet(made.sampleFormat)};
