@@ -15,21 +15,34 @@ work=build/fuzz/run
 rm -rf "$work"
 mkdir -p build/fuzz/artifacts
 build/fuzz/fuzz/duvox_fuzz_seeds "$work/seeds"
-for target in info merge; do
-  corpus=$work/corpus-$target
+# $1: the target. Its corpus is the seeds and every input that once failed.
+fuzz() {
+  local target=$1 corpus=$work/corpus-$1
   mkdir -p "$corpus"
   cp "$work/seeds/$target"/* "$corpus"/
   find "fuzz/regress/$target" -type f ! -name '.*' -exec cp {} "$corpus"/ \;
-  echo "--- fuzzing $target for $seconds s"
   build/fuzz/fuzz/duvox_fuzz_$target "$corpus" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
     -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/$target- \
-    2>"$work/$target.log" || {
-      tail -n 60 "$work/$target.log"
-      echo "fuzz target $target found a fault; see build/fuzz/artifacts/"
-      exit 1
-    }
+    2>"$work/$target.log"
+}
+# Both targets side by side, one core each.
+echo "--- fuzzing info and merge for $seconds s each, side by side"
+fuzz info &
+info=$!
+status=0
+fuzz merge || status=1
+wait "$info" || status=$((status | 2))
+for target in info merge; do
+  echo "--- $target"
   grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss)' \
     "$work/$target.log" || true
-  echo "corpus: $(ls "$corpus" | wc -l) inputs"
+  echo "corpus: $(ls "$work/corpus-$target" | wc -l) inputs"
 done
+for bit in 2:info 1:merge; do
+  if [ $((status & ${bit%%:*})) -ne 0 ]; then
+    tail -n 60 "$work/${bit#*:}.log"
+    echo "fuzz target ${bit#*:} found a fault; see build/fuzz/artifacts/"
+  fi
+done
+exit "$status"

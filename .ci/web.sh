@@ -51,22 +51,29 @@ echo "engines: $(/usr/bin/chromium --version 2>/dev/null);" \
   "WebKitGTK $(dpkg-query -W -f '${Version}' webkit2gtk-driver)"
 
 status=0
+# $1: the engine, then page_test.py's options. The test's lines go to
+# build/web/page-ENGINE.log, shown when it ends.
 page() {
-  local engine=$1
+  local engine=$1 start=$SECONDS rc=0
   shift
-  echo "--- page test: $engine"
-  local start=$SECONDS
   /usr/bin/python3 tests/web/page_test.py build/web/site build/release/duvox \
-    --engine "$engine" --screenshot "build/web/page-$engine.png" "$@" || status=1
+    --engine "$engine" --screenshot "build/web/page-$engine.png" "$@" \
+    >"build/web/page-$engine.log" 2>&1 || rc=1
+  echo "--- page test: $engine"
+  cat "build/web/page-$engine.log"
   echo "--- page test: $engine took $((SECONDS - start)) s"
+  return $rc
 }
 # The whole table in Chromium; in Firefox and WebKitGTK the cases where
 # engines differ (page_test.py's ENGINE_DIFFERENCES: reading, storage, the
 # Workers, the player, layout, the service worker), each engine merging by
-# itself too.
-page chromium --big --medium
-page firefox --big --medium --differences
-page webkit --medium --differences
+# itself too. Those two side by side: each has its browser, server, display
+# and folders of its own, and mostly waits on its browser.
+page chromium --big --medium || status=1
+page firefox --big --medium --differences &
+firefox=$!
+page webkit --medium --differences || status=1
+wait "$firefox" || status=1
 
 # Every kind of output --any-pcm writes, through each engine's
 # decodeAudioData (tests/web/decode_check.py).
