@@ -126,6 +126,32 @@ class WavOutFileTest : public TempDirTest {
     std::fclose(out);
     return fileRead(name);
   }
+
+  // Writes `first` and `second` as the raw inputs 1.raw and 2.raw, fills
+  // the copy's blocks with a poison byte, so that a byte the copy never
+  // writes shows, and copies them by `plan` into out.raw. Returns what
+  // wavDataWrite returns, and the output's bytes in `got`.
+  int poisonedCopy(const std::string& first, const std::string& second,
+                   const WavPlan& plan, std::string* got) {
+    fileWrite(path("1.raw"), first);
+    fileWrite(path("2.raw"), second);
+    std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
+    std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
+    std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
+    int result = -2;
+    if (in1 != nullptr && in2 != nullptr && out != nullptr) {
+      WavFilePair files{in1, in2};
+      wavBlocksFill(kPoison);
+      result = wavDataWrite(&files, out, plan);
+    } else {
+      ADD_FAILURE() << "cannot open the raw files";
+    }
+    for (std::FILE* f : {in1, in2, out}) {
+      if (f != nullptr) std::fclose(f);
+    }
+    *got = fileRead(path("out.raw"));
+    return result;
+  }
 };
 
 TEST_F(WavOutFileTest, HeaderBytes) {
@@ -194,8 +220,6 @@ TEST_F(WavOutFileTest, BlockCopyMatchesFrameModel) {
     // A partial frame after the held ones is never written.
     else first += std::string(frameBytes - 1, 'p');
     const std::string second = testSamples(2, c.bits, c.secondHeld);
-    fileWrite(path("1.raw"), first);
-    fileWrite(path("2.raw"), second);
 
     WavInfo info1 =
         stereoInfo(c.bits, 8000, c.firstFrames * frameBytes + c.extraBytes);
@@ -204,16 +228,8 @@ TEST_F(WavOutFileTest, BlockCopyMatchesFrameModel) {
     info2.dataOffset = 0;
     const WavPlan plan = planOf(info1, info2);
     ASSERT_EQ(plan.longer.number, 1);
-    std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
-    std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
-    std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
-    ASSERT_TRUE(in1 && in2 && out);
-    WavFilePair files{in1, in2};
-    wavBlocksFill(kPoison);
-    const int result = wavDataWrite(&files, out, plan);
-    std::fclose(in1);
-    std::fclose(in2);
-    std::fclose(out);
+    std::string got;
+    const int result = poisonedCopy(first, second, plan, &got);
 
     // The model on the frames that are there; a short input stops the
     // output at the first frame that could not be read whole.
@@ -226,7 +242,6 @@ TEST_F(WavOutFileTest, BlockCopyMatchesFrameModel) {
         mergeModel(first.substr(0, std::size_t{whole} * frameBytes),
                    second.substr(0, std::size_t{c.secondHeld} * frameBytes),
                    c.bits);
-    const std::string got = fileRead(path("out.raw"));
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
   }
@@ -414,6 +429,17 @@ WavInfo sideInfo(const Side& side) {
   info.sampleRate = 48000;
   info.bitsPerSample = static_cast<std::uint16_t>(8 * bytesOf(side.format));
   info.dataSize = side.dataSize;
+  return info;
+}
+
+// The inspection of a raw input of `frames` frames at `rate`, its data
+// from its first byte.
+WavInfo rawInfo(F format, std::uint16_t channels, std::uint32_t frames,
+                std::uint32_t rate) {
+  WavInfo info = sideInfo(
+      {format, channels, frames * std::uint32_t{bytesOf(format)} * channels});
+  info.sampleRate = rate;
+  info.dataOffset = 0;
   return info;
 }
 
@@ -628,28 +654,14 @@ TEST_F(WavOutFileTest, ConvertingCopyAtBlockEdgesAndShortReads) {
         samplesOf(1, c.longer.format, c.longer.channels, c.longer.held);
     const std::string shorter =
         samplesOf(2, c.shorter.format, c.shorter.channels, c.shorter.held);
-    fileWrite(path("1.raw"), longer);
-    fileWrite(path("2.raw"), shorter);
-    const auto info = [&frameOf](const Input& in) {
-      WavInfo i =
-          sideInfo({in.format, in.channels,
-                    static_cast<std::uint32_t>(in.frames * frameOf(in))});
-      i.dataOffset = 0;
-      return i;
+    const auto info = [](const Input& in) {
+      return rawInfo(in.format, in.channels, in.frames, 48000);
     };
     const WavPlan plan = planOf(info(c.longer), info(c.shorter), true);
     ASSERT_EQ(plan.longer.number, 1);
     ASSERT_FALSE(plan.plain);
-    std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
-    std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
-    std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
-    ASSERT_TRUE(in1 && in2 && out);
-    WavFilePair files{in1, in2};
-    wavBlocksFill(kPoison);
-    const int result = wavDataWrite(&files, out, plan);
-    std::fclose(in1);
-    std::fclose(in2);
-    std::fclose(out);
+    std::string got;
+    const int result = poisonedCopy(longer, shorter, plan, &got);
 
     const bool longerCut = c.longer.held < c.longer.frames;
     const bool shorterCut = c.shorter.held < c.shorter.frames;
@@ -663,7 +675,6 @@ TEST_F(WavOutFileTest, ConvertingCopyAtBlockEdgesAndShortReads) {
         {8 * bytesOf(c.shorter.format), floatIs(c.shorter.format)},
         c.shorter.channels,
         {8 * bytesOf(plan.sampleFormat), floatIs(plan.sampleFormat)});
-    const std::string got = fileRead(path("out.raw"));
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
   }
@@ -819,22 +830,12 @@ TEST_F(WavOutFileTest, PlacedCopyAtBlockEdges) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto frameOf = [](const Input& in) {
-      return std::size_t{bytesOf(in.format)} * in.channels;
-    };
     const std::string longer =
         samplesOf(1, c.longer.format, c.longer.channels, c.longer.held);
     const std::string shorter =
         samplesOf(2, c.shorter.format, c.shorter.channels, c.shorter.held);
-    fileWrite(path("1.raw"), longer);
-    fileWrite(path("2.raw"), shorter);
-    const auto info = [&frameOf](const Input& in) {
-      WavInfo i =
-          sideInfo({in.format, in.channels,
-                    static_cast<std::uint32_t>(in.frames * frameOf(in))});
-      i.sampleRate = in.rate;
-      i.dataOffset = 0;
-      return i;
+    const auto info = [](const Input& in) {
+      return rawInfo(in.format, in.channels, in.frames, in.rate);
     };
     WavOptions options;
     options.anyPcm = true;
@@ -848,16 +849,8 @@ TEST_F(WavOutFileTest, PlacedCopyAtBlockEdges) {
                               &pair));
     const WavPlan plan = wavPlanMake(pair, options);
     ASSERT_EQ(plan.longer.number, 1);
-    std::FILE* in1 = std::fopen(path("1.raw").c_str(), "rb");
-    std::FILE* in2 = std::fopen(path("2.raw").c_str(), "rb");
-    std::FILE* out = std::fopen(path("out.raw").c_str(), "wb");
-    ASSERT_TRUE(in1 && in2 && out);
-    WavFilePair files{in1, in2};
-    wavBlocksFill(kPoison);
-    const int result = wavDataWrite(&files, out, plan);
-    std::fclose(in1);
-    std::fclose(in2);
-    std::fclose(out);
+    std::string got;
+    const int result = poisonedCopy(longer, shorter, plan, &got);
 
     // The shorter's clock: its rate times 1 + drift / 10^6. Where that is
     // not the longer's rate, its first channel is converted, and stands
@@ -904,7 +897,6 @@ TEST_F(WavOutFileTest, PlacedCopyAtBlockEdges) {
     const bool cut = c.longer.held < c.longer.frames ||
                      c.shorter.held < c.shorter.frames;
     EXPECT_EQ(result, cut ? -1 : 0);
-    const std::string got = fileRead(path("out.raw"));
     EXPECT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want);
   }
