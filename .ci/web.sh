@@ -67,13 +67,11 @@ page() {
 # The whole table in Chromium; in Firefox and WebKitGTK the cases where
 # engines differ (page_test.py's ENGINE_DIFFERENCES: reading, storage, the
 # Workers, the player, layout, the service worker), each engine merging by
-# itself too. Those two side by side: each has its browser, server, display
-# and folders of its own, and mostly waits on its browser.
+# itself too. One engine at a time: side by side, Firefox once saw some of
+# the page's files arrive empty (their integrity checks failed).
 page chromium --big --medium || status=1
-page firefox --big --medium --differences &
-firefox=$!
+page firefox --big --medium --differences || status=1
 page webkit --medium --differences || status=1
-wait "$firefox" || status=1
 
 # Every kind of output --any-pcm writes, through each engine's
 # decodeAudioData (tests/web/decode_check.py).
