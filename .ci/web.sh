@@ -64,13 +64,14 @@ page() {
   echo "--- page test: $engine took $((SECONDS - start)) s"
   return $rc
 }
-# The whole table in Chromium; in Firefox and WebKitGTK the cases where
+# The whole table in Chromium and Firefox; in WebKitGTK the cases where
 # engines differ (page_test.py's ENGINE_DIFFERENCES: reading, storage, the
-# Workers, the player, layout, the service worker), each engine merging by
-# itself too. One engine at a time: side by side, Firefox once saw some of
-# the page's files arrive empty (their integrity checks failed).
+# Workers, the player, layout, the service worker), merging by itself too.
+# (Firefox with only those cases twice saw some of the page's files arrive
+# empty, their integrity checks failed, and an offline case fetch a file
+# twice: it runs the whole table until that is understood.)
 page chromium --big --medium || status=1
-page firefox --big --medium --differences || status=1
+page firefox --big --medium || status=1
 page webkit --medium --differences || status=1
 
 # Every kind of output --any-pcm writes, through each engine's
