@@ -28,8 +28,8 @@ using WavDoublesPut = void (*)(const double* src, unsigned char* dst,
                                std::size_t stride, std::size_t count);
 
 // Into an integer format: scaled by the format's full scale, 2^(bits-1)
-// (exact), held to the format's range, and rounded to the nearest integer, ties to even, by
-// adding and taking away 1.5 * 2^52 (exact arithmetic: no library call,
+// (exact), held to the format's range, and rounded to the nearest
+// integer, ties to even, by adding and taking away 1.5 * 2^52 (exact arithmetic: no library call,
 // the same on every platform). No dither: the same input gives the same
 // bytes. Into a float format, as the float nearest the value.
 template <WavFormat kTo>

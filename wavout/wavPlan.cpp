@@ -93,11 +93,10 @@ int wavFormatCheck(const WavInfo& first, const WavInfo& second,
 // checks: each frame has bytes.
 bool wavSecondLonger(const WavInfo& first, const WavInfo& second) {
   if (first.sampleRate == second.sampleRate) {
-    const std::uint64_t rest1 = first.dataSize - first.frames * first.frameBytes;
-    const std::uint64_t rest2 =
-        second.dataSize - second.frames * second.frameBytes;
     return first.frames < second.frames ||
-           (first.frames == second.frames && rest1 < rest2);
+           (first.frames == second.frames &&
+            first.dataSize % first.frameBytes <
+                second.dataSize % second.frameBytes);
   }
   return wavWideLess(wavWideMul(first.frames, second.sampleRate),
                      wavWideMul(second.frames, first.sampleRate));
